@@ -1,0 +1,48 @@
+#pragma once
+// Command registry of vangbord-cli. Each commands_*.cpp registers its commands with a
+// static `CommandRegistration`, so areas add commands without touching main().
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vb::cli {
+
+// Arguments after the command word, with the global options (--profile, --pretty) taken out.
+struct Invocation {
+    std::vector<std::string> args;
+    std::string profile;  // empty unless --profile DIR was given
+    bool pretty = false;
+
+    // Value of `--name VALUE`, or `fallback` when absent.
+    std::string option(const std::string& name, const std::string& fallback = "") const;
+    bool flag(const std::string& name) const;
+    // Positional arguments (those not belonging to an option); `valueOptions` names the
+    // options that take a value.
+    std::vector<std::string> positional(const std::vector<std::string>& valueOptions) const;
+};
+
+// Thrown by a command for bad input: main() prints the message on stderr and exits 1.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    std::string name;      // first word(s), e.g. "rules export"
+    std::string synopsis;  // one line for --help
+    std::function<int(const Invocation&)> run;
+};
+
+std::vector<Command>& commands();
+
+struct CommandRegistration {
+    explicit CommandRegistration(Command c) { commands().push_back(std::move(c)); }
+};
+
+// Reads a whole file; throws UsageError naming the file when it cannot be read.
+std::string readFile(const std::string& path);
+// Prints JSON text (already serialised) followed by a newline on stdout.
+void printLine(const std::string& text);
+
+}  // namespace vb::cli

@@ -1,0 +1,67 @@
+#include "model/json.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace vb {
+
+TEST(Json, NumbersPrintAsJavaScriptPrintsThem) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {10.0, "10"},
+        {0.15, "0.15"},
+        {-0.05, "-0.05"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e21, "1e+21"},
+        {1e20, "100000000000000000000"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {0.000001, "0.000001"},
+        {123.456, "123.456"},
+        {-0.0, "0"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatJsNumber(c.value), c.text) << c.text;
+}
+
+TEST(Json, CompactPrettyAndCanonicalForms) {
+    auto v = *parseJson(R"({"b":1.0,"a":[],"ë":{"z":null,"y":"−"},"c":[1,{}],"s":"q\"\n\u0001"})");
+    EXPECT_EQ(toJsonText(v), R"({"b":1,"a":[],"ë":{"z":null,"y":"−"},"c":[1,{}],"s":"q\"\n\u0001"})");
+    EXPECT_EQ(canonicalJson(v), R"({"a":[],"b":1,"c":[1,{}],"s":"q\"\n\u0001","ë":{"y":"−","z":null}})");
+    EXPECT_EQ(toPrettyJsonText(*parseJson(R"({"a":[1,2],"b":{},"c":{"d":[]}})")),
+              "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": []\n  }\n}");
+}
+
+TEST(Json, CanonicalOrderComparesUtf16CodeUnits) {
+    // U+1F600 is a surrogate pair (0xD83D…) and sorts before U+FF01 in UTF-16,
+    // although its UTF-8 bytes sort after.
+    Json v = Json::object();
+    v["\xEF\xBC\x81"] = 1;
+    v["\xF0\x9F\x98\x80"] = 2;
+    EXPECT_EQ(canonicalJson(v), "{\"\xF0\x9F\x98\x80\":2,\"\xEF\xBC\x81\":1}");
+}
+
+TEST(Json, RefusesBrokenAndTooDeepInput) {
+    std::string error;
+    EXPECT_FALSE(parseJson("{", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(parseJson(std::string(100000, '[') + std::string(100000, ']'), &error));
+    EXPECT_TRUE(parseJson(std::string(50, '[') + std::string(50, ']')));
+    EXPECT_TRUE(parseJson(R"("[[[[")"));  // brackets inside a string do not count
+}
+
+TEST(Json, WholeNumbersFollowNumberIsInteger) {
+    EXPECT_TRUE(isWholeNumber(Json(3)));
+    EXPECT_TRUE(isWholeNumber(Json(3.0)));
+    EXPECT_FALSE(isWholeNumber(Json(3.5)));
+    EXPECT_FALSE(isWholeNumber(Json("3")));
+    EXPECT_FALSE(isWholeNumber(Json(std::numeric_limits<double>::quiet_NaN())));
+}
+
+}  // namespace vb
