@@ -1,0 +1,72 @@
+#pragma once
+// A small string-keyed map that keeps insertion order. The per-day maps of a competition
+// (catches, penalties, bonus, substitutes) and a day's draw order are walked in their own
+// member order, so a hash map would lose information. Lookups are linear; engines that look
+// up often build their own index.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vb {
+
+template <class V>
+class OrderedMap {
+  public:
+    using value_type = std::pair<std::string, V>;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using iterator = typename std::vector<value_type>::iterator;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> items) {
+        for (const auto& [key, value] : items) set(key, value);
+    }
+
+    const V* find(std::string_view key) const {
+        auto it = position(key);
+        return it == items_.end() ? nullptr : &it->second;
+    }
+    V* find(std::string_view key) {
+        auto it =
+            std::find_if(items_.begin(), items_.end(), [&](const value_type& e) { return e.first == key; });
+        return it == items_.end() ? nullptr : &it->second;
+    }
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    // Replaces the value in place when the key exists, else appends.
+    void set(std::string key, V value) {
+        if (V* existing = find(key))
+            *existing = std::move(value);
+        else
+            items_.emplace_back(std::move(key), std::move(value));
+    }
+    // True when the key was there.
+    bool erase(std::string_view key) {
+        auto it = position(key);
+        if (it == items_.end()) return false;
+        items_.erase(it);
+        return true;
+    }
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    void reserve(size_t n) { items_.reserve(n); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+
+    bool operator==(const OrderedMap&) const = default;
+
+  private:
+    const_iterator position(std::string_view key) const {
+        return std::find_if(items_.begin(), items_.end(),
+                            [&](const value_type& e) { return e.first == key; });
+    }
+
+    std::vector<value_type> items_;
+};
+
+}  // namespace vb
