@@ -15,8 +15,10 @@ bool withinDepth(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -62,13 +64,27 @@ void writeString(std::string& out, std::string_view s) {
             continue;
         }
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -94,11 +110,11 @@ std::u16string utf16(std::string_view s) {
             continue;
         }
         auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
-        char32_t cp = len == 1   ? b(0)
-                      : len == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
-                      : len == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
-                                 : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
-                                       (b(3) & 0x3F);
+        char32_t cp =
+            len == 1   ? b(0)
+            : len == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+            : len == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
+                       : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -120,13 +136,27 @@ void write(std::string& out, const Json& v, Layout layout, int depth) {
     };
     switch (v.type()) {
         case Json::value_t::null:
-        case Json::value_t::discarded: out += "null"; break;
-        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-        case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
-        case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
-        case Json::value_t::number_float: out += formatJsNumber(v.get<double>()); break;
-        case Json::value_t::string: writeString(out, v.get_ref<const std::string&>()); break;
-        case Json::value_t::binary: out += "null"; break;
+        case Json::value_t::discarded:
+            out += "null";
+            break;
+        case Json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::number_integer:
+            out += std::to_string(v.get<std::int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(v.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float:
+            out += formatJsNumber(v.get<double>());
+            break;
+        case Json::value_t::string:
+            writeString(out, v.get_ref<const std::string&>());
+            break;
+        case Json::value_t::binary:
+            out += "null";
+            break;
         case Json::value_t::array: {
             if (v.empty()) {
                 out += "[]";
@@ -267,6 +297,18 @@ std::optional<double> finiteNumber(const Json& value) {
     double d = value.get<double>();
     if (!std::isfinite(d)) return std::nullopt;
     return d;
+}
+
+const Json* memberOf(const Json* object, std::string_view key) {
+    if (!object || !object->is_object()) return nullptr;
+    auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+void appendMissingMembers(Json& object, const Json& extra) {
+    if (!extra.is_object() || !object.is_object()) return;
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        if (!object.contains(it.key())) object[it.key()] = it.value();
 }
 
 }  // namespace vb

@@ -4,7 +4,6 @@
 // is kept (ordered_json) so that unknown members and rule-set order survive a round trip.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +35,12 @@ std::string canonicalJson(const Json& value);
 bool isWholeNumber(const Json& value);
 // The value as a double when it is a finite number.
 std::optional<double> finiteNumber(const Json& value);
+
+// The member `key` of `object` when it is an object that has it, else nullptr.
+const Json* memberOf(const Json* object, std::string_view key);
+
+// Appends to `object` the members of `extra` (an object, else nothing) that it lacks, in
+// their order: how records write back the members the program does not know.
+void appendMissingMembers(Json& object, const Json& extra);
 
 }  // namespace vb

@@ -190,6 +190,32 @@ struct CompetitionRecord {
 // (DayDrawOrder included).
 template <class T>
 Expected<T, std::string> fromJson(const Json& value);
+template <>
+Expected<CompetitionRecord, std::string> fromJson<CompetitionRecord>(const Json& value);
+template <>
+Expected<Competition, std::string> fromJson<Competition>(const Json& value);
+template <>
+Expected<Team, std::string> fromJson<Team>(const Json& value);
+template <>
+Expected<Angler, std::string> fromJson<Angler>(const Json& value);
+template <>
+Expected<CompetitionDay, std::string> fromJson<CompetitionDay>(const Json& value);
+template <>
+Expected<SubZone, std::string> fromJson<SubZone>(const Json& value);
+template <>
+Expected<Slot, std::string> fromJson<Slot>(const Json& value);
+template <>
+Expected<CatchEntry, std::string> fromJson<CatchEntry>(const Json& value);
+template <>
+Expected<GroupCatch, std::string> fromJson<GroupCatch>(const Json& value);
+template <>
+Expected<HeavyFishEntry, std::string> fromJson<HeavyFishEntry>(const Json& value);
+template <>
+Expected<Official, std::string> fromJson<Official>(const Json& value);
+template <>
+Expected<PublishInfo, std::string> fromJson<PublishInfo>(const Json& value);
+template <>
+Expected<DayDrawOrder, std::string> fromJson<DayDrawOrder>(const Json& value);
 
 Json toJson(const Team& value);
 Json toJson(const Angler& value);

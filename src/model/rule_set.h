@@ -152,6 +152,8 @@ struct RuleView {
 };
 
 RuleView viewRules(const RuleSet& rules);
+// Just `catch.groups` as typed values (what the catch-by-column helpers need).
+std::vector<CatchGroup> catchGroups(const RuleSet& rules);
 
 // JSON forms of the list elements (members in their stored order, then `extra`).
 Json toJson(const CatchGroup& group);
