@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/record.h"
+
 namespace vb::cli {
 
 // Arguments after the command word, with the global options (--profile, --pretty) taken out.
@@ -42,6 +44,9 @@ struct CommandRegistration {
 
 // Reads a whole file; throws UsageError naming the file when it cannot be read.
 std::string readFile(const std::string& path);
+// Reads a whole CompetitionRecord JSON file as it is (not normalised); throws UsageError
+// naming the file and the problem when it cannot be read or is not a record.
+CompetitionRecord readRecordFile(const std::string& path);
 // Prints JSON text (already serialised) followed by a newline on stdout.
 void printLine(const std::string& text);
 

@@ -49,6 +49,12 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+CompetitionRecord readRecordFile(const std::string& path) {
+    auto record = recordFromText(readFile(path));
+    if (!record) throw UsageError(path + ": not a competition record: " + record.error());
+    return std::move(*record);
+}
+
 void printLine(const std::string& text) { std::cout << text << '\n'; }
 
 }  // namespace vb::cli
