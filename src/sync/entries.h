@@ -1,0 +1,106 @@
+#pragma once
+// A competition record flattened into keyed entries, so that edits by different scorers merge
+// whenever they touch different pieces, and the changes between two flattenings.
+//
+// Keys: meta, rules, draw, team:<id>, angler:<id>, heavy:<id>, day:<n>, catch:<n>:<anglerId>,
+// pen:<n>:<anglerId>, tpen:<n>:<teamId>, bonus:<n>:<teamId>; change lists may also carry
+// `deleted` and rs:<ruleSetId>. Ids are used as they are (they may hold colons and blanks).
+// Team, angler and heavy-fish values carry `_o`, their position when the lists are rebuilt.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/json.h"
+#include "model/record.h"
+
+namespace vb {
+
+// Key → JSON value, in insertion order (a new key goes at the end, a replaced one keeps its
+// place). Entries are never null: a null value means the entry is absent.
+class EntryMap {
+  public:
+    using value_type = std::pair<std::string, Json>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    const Json* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    void set(std::string key, Json value);
+    // True when the key was there.
+    bool erase(std::string_view key);
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+    friend bool operator==(const EntryMap& a, const EntryMap& b) { return a.items_ == b.items_; }
+
+  private:
+    std::vector<value_type> items_;
+    std::unordered_map<std::string, size_t> index_;  // key → position in items_
+};
+
+// One element of a change list; a null value deletes the entry.
+struct EntryChange {
+    std::string key;
+    Json value;
+
+    bool operator==(const EntryChange&) const = default;
+};
+using ChangeList = std::vector<EntryChange>;
+
+// A change with the time it was made (ISO 8601), as queued and sent.
+struct SyncEntry {
+    std::string key;
+    Json value;  // null: deleted
+    std::string time;
+
+    bool operator==(const SyncEntry&) const = default;
+};
+
+// A SyncEntry as stored in the outbox, with its queue position.
+struct OutboxEntry {
+    std::int64_t seq = 0;
+    std::string key;
+    Json value;  // null: deleted
+    std::string time;
+
+    bool operator==(const OutboxEntry&) const = default;
+};
+
+// Flattens a record. Against `previous` (an earlier flattening), items keep their `_o` and new
+// items are numbered after every existing one; without it each list is numbered from 0.
+EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous = {});
+
+// Rebuilds a record, or nothing when the map has no usable `meta` or `rules` entry. Other
+// entries whose values cannot be read are left out; any map is safe to pass.
+std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryMap& map,
+                                             const std::string& updatedAt);
+
+// The changes that turn `base` into `next`: changed or new entries in `next`'s order, then
+// deletions in `base`'s order. A different `_o` or member order alone is no change.
+ChangeList diffEntries(const EntryMap& base, const EntryMap& next);
+
+// A copy of `map` with the changes applied in order (the last change to a key wins).
+EntryMap applyChanges(const EntryMap& map, const ChangeList& changes);
+
+struct EntryKey {
+    std::string kind;    // text before the first colon
+    std::string first;   // id for team/angler/heavy, else the day number text
+    std::string second;  // for the others: everything after the second colon
+
+    bool operator==(const EntryKey&) const = default;
+};
+EntryKey splitEntryKey(std::string_view key);
+
+// An entry map as a JSON object and back (values that are null are left out). A value that
+// is not an object gives nothing.
+Json toJson(const EntryMap& map);
+std::optional<EntryMap> entryMapFromJson(const Json& value);
+
+}  // namespace vb
