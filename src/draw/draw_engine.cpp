@@ -1,0 +1,437 @@
+#include "draw/draw_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vb {
+
+// ---- random source --------------------------------------------------------------------------
+
+namespace {
+
+RandomSource randomSourceFrom(std::mt19937_64 generator) {
+    // 53 random bits make every double of [0, 1) on a 2^-53 grid, never 1.
+    return [generator]() mutable { return static_cast<double>(generator() >> 11) * 0x1.0p-53; };
+}
+
+}  // namespace
+
+RandomSource defaultRandomSource() {
+    return randomSourceFrom(std::mt19937_64(std::random_device{}()));
+}
+
+RandomSource defaultRandomSource(std::uint64_t seed) {
+    return randomSourceFrom(std::mt19937_64(seed));
+}
+
+std::size_t detail::randomIndex(double r, std::size_t count) {
+    double scaled = std::floor(r * static_cast<double>(count));
+    if (!(scaled >= 0)) return 0;  // also NaN
+    if (scaled >= static_cast<double>(count)) return count - 1;
+    return static_cast<std::size_t>(scaled);
+}
+
+// ---- sub-zones ------------------------------------------------------------------------------
+
+std::vector<int> subZoneSizes(int pegs, int maxSize) {
+    if (pegs <= 0) return {};
+    maxSize = std::max(maxSize, 1);
+    int count = (pegs + maxSize - 1) / maxSize;
+    int size = (pegs + count - 1) / count;
+    int big = pegs - count * (size - 1);
+    std::vector<int> sizes(static_cast<std::size_t>(count), size - 1);
+    std::fill_n(sizes.begin(), big, size);
+    return sizes;
+}
+
+namespace {
+
+// Position of the zone in the rules' zone list, or -1.
+int zoneIndex(const std::vector<std::string>& zones, std::string_view zone) {
+    auto it = std::find(zones.begin(), zones.end(), zone);
+    return it == zones.end() ? -1 : static_cast<int>(it - zones.begin());
+}
+
+// Index into `zones` after rotating from `start` for `day`; wide arithmetic so that no day
+// number or shift can overflow, and a positive remainder for days before day 1.
+std::size_t rotatedZoneIndex(int start, int day, int shift, std::size_t zoneCount) {
+    auto n = static_cast<std::int64_t>(zoneCount);
+    std::int64_t offset =
+        (static_cast<std::int64_t>(day) - 1) % n * (static_cast<std::int64_t>(shift) % n) % n;
+    return static_cast<std::size_t>(((start + offset) % n + n) % n);
+}
+
+}  // namespace
+
+std::string zoneOnDay(const RuleView& rules, std::string_view startZone, int day) {
+    int start = zoneIndex(rules.zones, startZone);
+    if (start < 0) return std::string(startZone);
+    return rules.zones[rotatedZoneIndex(start, day, rules.zoneShiftPerDay, rules.zones.size())];
+}
+
+std::vector<SubZone> buildZoneSubZones(const RuleView& rules, const std::string& zone,
+                                       const std::vector<std::optional<std::string_view>>& positions) {
+    std::vector<int> sizes = subZoneSizes(static_cast<int>(positions.size()), rules.maxSubZoneSize);
+    std::vector<SubZone> subZones;
+    subZones.reserve(sizes.size());
+    std::size_t used = 0;
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        SubZone subZone;
+        subZone.zone = zone;
+        subZone.index = static_cast<int>(s) + 1;
+        subZone.slots.reserve(static_cast<std::size_t>(sizes.front()));
+        for (int k = 0; k < sizes[s]; ++k, ++used) {
+            Slot slot;
+            slot.peg = zone + std::to_string(used + 1);
+            if (const auto& angler = positions[used]) {
+                slot.kind = SlotKind::angler;
+                slot.anglerId = std::string(*angler);
+            } else {
+                slot.kind = SlotKind::empty;
+            }
+            subZone.slots.push_back(std::move(slot));
+        }
+        if (rules.shortSubZone == ShortSubZone::fillerRepeatsLastPeg && s > 0) {
+            // The previous sub-zone has no fillers of its own at its end when it is full;
+            // its last angler or empty peg is the one repeated.
+            const auto& previous = subZones.back().slots;
+            auto source = std::find_if(previous.rbegin(), previous.rend(),
+                                       [](const Slot& slot) { return slot.kind != SlotKind::filler; });
+            for (int k = sizes[s]; k < sizes.front(); ++k) {
+                Slot filler;
+                filler.kind = SlotKind::filler;
+                filler.peg = "x@" + zone + std::to_string(s + 1);
+                filler.sourcePeg = source->peg;
+                subZone.slots.push_back(std::move(filler));
+            }
+        }
+        subZones.push_back(std::move(subZone));
+    }
+    return subZones;
+}
+
+// ---- the draw order -------------------------------------------------------------------------
+
+DrawOrder randomDrawOrder(const RuleView& rules, const Competition& competition, const RandomSource& random) {
+    std::vector<std::string> teamIds;
+    teamIds.reserve(competition.teams.size());
+    for (const Team& team : competition.teams) teamIds.push_back(team.id);
+
+    DrawOrder order;
+    order.reserve(static_cast<std::size_t>(std::max(rules.days, 0)));
+    for (int day = 1; day <= rules.days; ++day) {
+        DayDrawOrder dayOrder;
+        for (const std::string& zone : rules.zones) dayOrder.set(zone, shuffleList(teamIds, random));
+        order.push_back(std::move(dayOrder));
+    }
+    return order;
+}
+
+const Angler* scheduledAngler(const RuleView& rules, const Competition& competition, std::string_view teamId,
+                              std::string_view zone, int day) {
+    for (const Angler& angler : competition.anglers) {
+        const std::string* start = angler.startZone.get();
+        if (angler.teamId == teamId && start && zoneOnDay(rules, *start, day) == zone) return &angler;
+    }
+    return nullptr;
+}
+
+const Angler* scheduledAngler(const RuleSet& rules, const Competition& competition, std::string_view teamId,
+                              std::string_view zone, int day) {
+    return scheduledAngler(viewRules(rules), competition, teamId, zone, day);
+}
+
+std::vector<std::string> teamsNotInDraw(const Competition& competition) {
+    if (!competition.drawOrder || competition.drawOrder->empty()) return {};
+    std::unordered_set<std::string_view> drawn;
+    for (const DayDrawOrder& day : *competition.drawOrder)
+        for (const auto& [zone, teamIds] : day) drawn.insert(teamIds.begin(), teamIds.end());
+    std::vector<std::string> missing;
+    for (const Team& team : competition.teams)
+        if (!drawn.contains(team.id)) missing.push_back(team.id);
+    return missing;
+}
+
+namespace {
+
+bool rulesHaveIssues(const RuleSet& rules) {
+    return !validateRuleSet(rules).empty();
+}
+
+// Who fishes which zone on one day, for every team at once: the same answer as
+// scheduledAngler, without walking the anglers once per peg.
+class Schedule {
+  public:
+    Schedule(const RuleView& rules, const Competition& competition)
+        : rules_(rules), competition_(competition) {
+        for (std::size_t t = 0; t < competition.teams.size(); ++t)
+            teamIndex_.try_emplace(competition.teams[t].id, static_cast<int>(t));
+        startZones_.reserve(competition.anglers.size());
+        for (const Angler& angler : competition.anglers) {
+            const std::string* start = angler.startZone.get();
+            int zone = start ? zoneIndex(rules.zones, *start) : -1;
+            int team = -1;
+            if (zone >= 0 && angler.teamId) {
+                auto it = teamIndex_.find(*angler.teamId);
+                if (it != teamIndex_.end()) team = it->second;
+            }
+            startZones_.push_back({team, zone});
+        }
+    }
+
+    // Fills the table for `day`; afterwards angler(team, zone) answers for that day.
+    void setDay(int day) {
+        std::size_t zoneCount = rules_.zones.size();
+        table_.assign(competition_.teams.size() * zoneCount, nullptr);
+        for (std::size_t a = 0; a < startZones_.size(); ++a) {
+            auto [team, start] = startZones_[a];
+            if (team < 0) continue;
+            std::size_t zone = rotatedZoneIndex(start, day, rules_.zoneShiftPerDay, zoneCount);
+            const Angler*& cell = table_[static_cast<std::size_t>(team) * zoneCount + zone];
+            if (!cell) cell = &competition_.anglers[a];
+        }
+    }
+
+    const Angler* angler(std::string_view teamId, std::size_t zone) const {
+        auto it = teamIndex_.find(teamId);
+        if (it == teamIndex_.end()) return nullptr;
+        return table_[static_cast<std::size_t>(it->second) * rules_.zones.size() + zone];
+    }
+
+  private:
+    const RuleView& rules_;
+    const Competition& competition_;
+    std::unordered_map<std::string_view, int> teamIndex_;  // first team with that id
+    std::vector<std::pair<int, int>> startZones_;          // per angler: team index, zone index
+    std::vector<const Angler*> table_;                     // team × zone → angler
+};
+
+DrawOrder cleanDrawOrder(const Competition& competition, DrawOrder order) {
+    std::unordered_set<std::string_view> teamIds;
+    for (const Team& team : competition.teams) teamIds.insert(team.id);
+    for (DayDrawOrder& day : order)
+        for (auto& [zone, ids] : day)
+            std::erase_if(ids, [&](const std::string& id) { return !id.empty() && !teamIds.contains(id); });
+    return order;
+}
+
+// applyDrawOrder for rules known to be valid.
+Competition applyValidDrawOrder(const RuleView& rules, Competition competition, DrawOrder order) {
+    DrawOrder cleaned = cleanDrawOrder(competition, std::move(order));
+    std::unordered_set<std::string_view> anglerIds;
+    for (const Angler& angler : competition.anglers) anglerIds.insert(angler.id);
+
+    Schedule schedule(rules, competition);
+    std::vector<std::optional<std::string_view>> positions;
+    for (CompetitionDay& day : competition.days) {
+        day.subZones.clear();
+        if (day.day < 1 || static_cast<std::size_t>(day.day) > cleaned.size()) continue;
+        const DayDrawOrder& dayOrder = cleaned[static_cast<std::size_t>(day.day) - 1];
+        schedule.setDay(day.day);
+        std::unordered_map<std::string_view, std::string_view> substitutes;
+        if (day.substitutes)
+            for (const auto& [drawn, substitute] : *day.substitutes)
+                if (anglerIds.contains(substitute)) substitutes.emplace(drawn, substitute);
+
+        for (std::size_t z = 0; z < rules.zones.size(); ++z) {
+            const std::string& zone = rules.zones[z];
+            positions.clear();
+            if (const auto* teamIds = dayOrder.find(zone)) {
+                for (const std::string& teamId : *teamIds) {
+                    const Angler* angler = teamId.empty() ? nullptr : schedule.angler(teamId, z);
+                    if (!angler) {
+                        positions.emplace_back();
+                        continue;
+                    }
+                    auto substitute = substitutes.find(angler->id);
+                    positions.emplace_back(substitute != substitutes.end() ? substitute->second
+                                                                           : std::string_view(angler->id));
+                }
+            }
+            std::vector<SubZone> subZones = buildZoneSubZones(rules, zone, positions);
+            std::move(subZones.begin(), subZones.end(), std::back_inserter(day.subZones));
+        }
+    }
+    competition.drawOrder = std::move(cleaned);
+    return competition;
+}
+
+}  // namespace
+
+Competition applyDrawOrder(const RuleSet& rules, Competition competition, const DrawOrder& order) {
+    if (rulesHaveIssues(rules)) return competition;
+    return applyValidDrawOrder(viewRules(rules), std::move(competition), order);
+}
+
+Competition reapplyDraw(const RuleSet& rules, Competition competition) {
+    if (!competition.drawOrder || rulesHaveIssues(rules)) return competition;
+    DrawOrder order = std::move(*competition.drawOrder);
+    return applyValidDrawOrder(viewRules(rules), std::move(competition), std::move(order));
+}
+
+Competition makeDraw(const RuleSet& rules, Competition competition, const RandomSource& random) {
+    if (rulesHaveIssues(rules)) return competition;
+    RuleView view = viewRules(rules);
+    DrawOrder order = randomDrawOrder(view, competition, random);
+    return applyValidDrawOrder(view, std::move(competition), std::move(order));
+}
+
+// ---- reserves and substitutes ---------------------------------------------------------------
+
+std::vector<const Angler*> teamReserves(const RuleView& rules, const Competition& competition,
+                                        std::string_view teamId) {
+    std::vector<const Angler*> reserves;
+    for (const Angler& angler : competition.anglers)
+        if (angler.teamId == teamId && isReserve(angler, rules)) reserves.push_back(&angler);
+    return reserves;
+}
+
+std::vector<const Angler*> teamReserves(const RuleSet& rules, const Competition& competition,
+                                        std::string_view teamId) {
+    return teamReserves(viewRules(rules), competition, teamId);
+}
+
+namespace {
+
+// Moves what was entered under each `from` id to its `to` id. All entries are taken out
+// first, so moves that form a chain (A → B while B → C) lose nothing.
+template <class V>
+void moveEntries(OrderedMap<V>& map, const std::vector<std::pair<std::string, std::string>>& moves) {
+    std::vector<std::pair<std::string, V>> taken;
+    for (const auto& [from, to] : moves) {
+        if (const V* value = map.find(from)) {
+            taken.emplace_back(to, *value);
+            map.erase(from);
+        }
+    }
+    for (auto& [to, value] : taken) map.set(to, std::move(value));
+}
+
+}  // namespace
+
+Competition setSubstitute(const RuleSet& rules, Competition competition, int day,
+                          const std::string& scheduledId, const std::optional<std::string>& chosen) {
+    if (rulesHaveIssues(rules)) return competition;
+    for (CompetitionDay& current : competition.days) {
+        if (current.day != day) continue;
+        OrderedMap<std::string> substitutes = current.substitutes.value_or(OrderedMap<std::string>{});
+        auto fisherOf = [&](const std::string& id) {
+            const std::string* substitute = substitutes.find(id);
+            return substitute ? *substitute : id;
+        };
+        std::string before = fisherOf(scheduledId);
+
+        // The pegs whose fisher changes: the scheduled angler's, and any peg that the chosen
+        // angler leaves to stand in here. Their entries follow the peg.
+        std::vector<std::pair<std::string, std::string>> moves;
+        if (chosen) {
+            std::vector<std::string> released;
+            for (const auto& [drawn, substitute] : substitutes)
+                if (substitute == *chosen) released.push_back(drawn);
+            for (const std::string& drawn : released) {
+                substitutes.erase(drawn);
+                if (drawn != scheduledId) moves.emplace_back(*chosen, drawn);
+            }
+        }
+        if (chosen && *chosen != scheduledId)
+            substitutes.set(scheduledId, *chosen);
+        else
+            substitutes.erase(scheduledId);
+        std::string after = fisherOf(scheduledId);
+        if (before != after) moves.emplace_back(before, after);
+
+        moveEntries(current.catches, moves);
+        moveEntries(current.anglerPenalties, moves);
+        if (substitutes.empty())
+            current.substitutes.reset();
+        else
+            current.substitutes = std::move(substitutes);
+    }
+    return reapplyDraw(rules, std::move(competition));
+}
+
+// ---- problems ---------------------------------------------------------------------------------
+
+namespace {
+
+// Whether an angler would meet a zone twice: the day offsets modulo the zone count repeat.
+bool zonesRepeat(const RuleView& rules) {
+    std::size_t zoneCount = rules.zones.size();
+    if (zoneCount == 0 || rules.days < 1) return false;
+    if (static_cast<std::size_t>(rules.days) > zoneCount) return true;  // more days than zones
+    std::vector<bool> seen(zoneCount, false);
+    for (int day = 1; day <= rules.days; ++day) {
+        std::size_t offset = rotatedZoneIndex(0, day, rules.zoneShiftPerDay, zoneCount);
+        if (seen[offset]) return true;
+        seen[offset] = true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<DrawProblem> drawProblems(const RuleSet& rules, const Competition& competition) {
+    RuleView view = viewRules(rules);
+    std::vector<DrawProblem> problems;
+    if (zonesRepeat(view)) problems.push_back({DrawProblemKind::zoneRepeats, "", ""});
+    if (competition.teams.size() < 2) problems.push_back({DrawProblemKind::tooFewTeams, "", ""});
+
+    std::map<std::pair<std::string_view, std::string_view>, int> startsPerTeamZone;
+    for (const Angler& angler : competition.anglers)
+        if (angler.teamId && angler.startZone.hasValue())
+            ++startsPerTeamZone[{*angler.teamId, angler.startZone.value()}];
+    for (const Team& team : competition.teams)
+        for (const std::string& zone : view.zones) {
+            auto it = startsPerTeamZone.find({team.id, zone});
+            if (it != startsPerTeamZone.end() && it->second > 1)
+                problems.push_back({DrawProblemKind::duplicateZone, team.name, zone});
+        }
+    return problems;
+}
+
+std::string_view drawProblemKindName(DrawProblemKind kind) {
+    switch (kind) {
+        case DrawProblemKind::zoneRepeats:
+            return "zoneRepeats";
+        case DrawProblemKind::tooFewTeams:
+            return "tooFewTeams";
+        case DrawProblemKind::duplicateZone:
+            return "duplicateZone";
+    }
+    return "";
+}
+
+Json toJson(const DrawProblem& problem) {
+    Json json = {{"kind", drawProblemKindName(problem.kind)}};
+    if (problem.kind == DrawProblemKind::duplicateZone) {
+        json["team"] = problem.team;
+        json["zone"] = problem.zone;
+    }
+    return json;
+}
+
+// ---- days and rules ---------------------------------------------------------------------------
+
+Competition reconcileDays(const RuleSet& rules, Competition competition) {
+    if (rulesHaveIssues(rules)) return competition;
+    int dayCount = viewRules(rules).days;
+    std::erase_if(competition.days,
+                  [&](const CompetitionDay& day) { return day.day > dayCount && !hasCatches(day); });
+    std::unordered_set<int> present;
+    for (const CompetitionDay& day : competition.days) present.insert(day.day);
+    for (int number = 1; number <= dayCount; ++number) {
+        if (present.contains(number)) continue;
+        CompetitionDay day;
+        day.day = number;
+        competition.days.push_back(std::move(day));
+    }
+    std::stable_sort(competition.days.begin(), competition.days.end(),
+                     [](const CompetitionDay& a, const CompetitionDay& b) { return a.day < b.day; });
+    return reapplyDraw(rules, std::move(competition));
+}
+
+}  // namespace vb

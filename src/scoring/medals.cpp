@@ -1,0 +1,187 @@
+#include "scoring/medals.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/text.h"
+#include "scoring/ranking.h"
+
+namespace vb {
+namespace {
+
+const icu::Collator* collatorFor(std::string_view language) {
+    auto make = [](const char* locale) -> std::unique_ptr<icu::Collator> {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale), status));
+        return U_SUCCESS(status) ? std::move(collator) : nullptr;
+    };
+    // Made once: creating a collator costs far more than a whole medal table.
+    static const std::unique_ptr<icu::Collator> afrikaans = make("af");
+    static const std::unique_ptr<icu::Collator> english = make("en");
+    return language == "en" ? english.get() : afrikaans.get();
+}
+
+// Locale-aware order of two texts; byte order when no collator could be made.
+int compareText(std::string_view a, std::string_view b, std::string_view language) {
+    if (const icu::Collator* collator = collatorFor(language)) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult result =
+            collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) return result;
+    }
+    return a.compare(b);
+}
+
+int compareGoldFirst(const RegionMedals& a, const RegionMedals& b) {
+    if (int c = higherFirst(a.gold, b.gold)) return c;
+    if (int c = higherFirst(a.silver, b.silver)) return c;
+    return higherFirst(a.bronze, b.bronze);
+}
+
+int medalPoints(const RegionMedals& row) {
+    return 3 * row.gold + 2 * row.silver + row.bronze;
+}
+
+}  // namespace
+
+std::string_view medalName(Medal medal) {
+    switch (medal) {
+        case Medal::gold:
+            return "gold";
+        case Medal::silver:
+            return "silver";
+        case Medal::bronze:
+            return "bronze";
+    }
+    return "";
+}
+
+std::string teamRegion(const Team& team) {
+    std::string_view region = trimText(team.region);
+    if (!region.empty()) return std::string(region);
+    std::string_view name = trimText(team.name);
+    if (name.size() >= 2 && name.back() >= 'A' && name.back() <= 'Z') {
+        std::string_view rest = name.substr(0, name.size() - 1);
+        // The name is trimmed, so whatever trimming removes from `rest` is the run of white
+        // space before the team letter.
+        std::string_view stripped = trimText(rest);
+        if (stripped.size() < rest.size()) return std::string(stripped);
+    }
+    return std::string(name);
+}
+
+std::function<int(const RegionMedals&, const RegionMedals&)> regionOrder(MedalTableOrder order) {
+    switch (order) {
+        case MedalTableOrder::totalMedals:
+            return [](const RegionMedals& a, const RegionMedals& b) {
+                if (int c = higherFirst(a.total, b.total)) return c;
+                return compareGoldFirst(a, b);
+            };
+        case MedalTableOrder::points:
+            return [](const RegionMedals& a, const RegionMedals& b) {
+                if (int c = higherFirst(medalPoints(a), medalPoints(b))) return c;
+                return compareGoldFirst(a, b);
+            };
+        case MedalTableOrder::goldFirst:
+            break;
+    }
+    return compareGoldFirst;
+}
+
+std::optional<MedalResult> computeMedals(const RuleSet& ruleSet, const Competition& competition,
+                                         const Results& results, std::string_view language) {
+    const RuleView rules = viewRules(ruleSet);
+    if (!rules.medalsEnabled()) return std::nullopt;
+
+    std::unordered_map<std::string_view, const Angler*> anglers;
+    for (const Angler& angler : competition.anglers) anglers.try_emplace(angler.id, &angler);
+    struct Entrant {
+        const AnglerResult* result;
+        std::optional<std::string> category;
+    };
+    std::vector<Entrant> fished;
+    for (const AnglerResult& result : results.anglers) {
+        if (!result.fished) continue;
+        auto angler = anglers.find(result.anglerId);
+        const double* category = angler == anglers.end() ? nullptr : angler->second->category.get();
+        fished.push_back({&result, category ? std::optional(formatJsNumber(*category)) : std::nullopt});
+    }
+
+    auto compare = [rankBy = rules.medals->rankBy](const AnglerResult* a, const AnglerResult* b) {
+        switch (rankBy) {
+            case MedalRankBy::totalWeight:
+                if (int c = higherFirst(a->totalWeightKg, b->totalWeightKg)) return c;
+                return higherFirst(a->totalFish, b->totalFish);
+            case MedalRankBy::totalFish:
+                if (int c = higherFirst(a->totalFish, b->totalFish)) return c;
+                return higherFirst(a->totalWeightKg, b->totalWeightKg);
+            case MedalRankBy::individualResult:
+                break;
+        }
+        return lowerFirst(a->position, b->position);
+    };
+
+    MedalResult medals;
+    for (const auto& [key, handicap] : rules.category) {
+        std::vector<const AnglerResult*> entrants;
+        for (const Entrant& entrant : fished)
+            if (entrant.category == key) entrants.push_back(entrant.result);
+        std::vector<double> places = rankWithTies(entrants, compare, EqualPositions::shared);
+
+        std::vector<std::size_t> placed;
+        for (std::size_t i = 0; i < entrants.size(); ++i)
+            if (places[i] <= 3) placed.push_back(i);
+        std::stable_sort(placed.begin(), placed.end(),
+                         [&](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+
+        CategoryMedals category{key, static_cast<int>(entrants.size()), {}};
+        for (std::size_t i : placed) {
+            Medal medal = places[i] == 1 ? Medal::gold : places[i] == 2 ? Medal::silver : Medal::bronze;
+            category.medallists.push_back({medal, *entrants[i]});
+        }
+        medals.categories.push_back(std::move(category));
+    }
+
+    // One row per region of the teams, in team order; medals counted through the team.
+    std::unordered_map<std::string, std::size_t> rowOfRegion;
+    std::unordered_map<std::string_view, std::size_t> rowOfTeam;
+    for (const Team& team : competition.teams) {
+        std::string region = teamRegion(team);
+        if (region.empty()) continue;
+        auto [row, added] = rowOfRegion.try_emplace(region, medals.regions.size());
+        if (added) medals.regions.push_back({region, 0, 0, 0, 0, 1});
+        rowOfTeam.try_emplace(team.id, row->second);
+    }
+    for (const CategoryMedals& category : medals.categories) {
+        for (const Medallist& medallist : category.medallists) {
+            if (!medallist.result.teamId) continue;
+            auto row = rowOfTeam.find(*medallist.result.teamId);
+            if (row == rowOfTeam.end()) continue;
+            RegionMedals& region = medals.regions[row->second];
+            ++(medallist.medal == Medal::gold     ? region.gold
+               : medallist.medal == Medal::silver ? region.silver
+                                                  : region.bronze);
+            ++region.total;
+        }
+    }
+    std::vector<double> positions =
+        rankWithTies(medals.regions, regionOrder(rules.medals->tableOrder), EqualPositions::shared);
+    for (std::size_t i = 0; i < positions.size(); ++i) medals.regions[i].position = positions[i];
+    std::stable_sort(medals.regions.begin(), medals.regions.end(),
+                     [&](const RegionMedals& a, const RegionMedals& b) {
+                         if (a.position != b.position) return a.position < b.position;
+                         return compareText(a.region, b.region, language) < 0;
+                     });
+
+    for (const Entrant& entrant : fished)
+        if (!entrant.category) medals.uncategorised.push_back(*entrant.result);
+    return medals;
+}
+
+}  // namespace vb

@@ -1,0 +1,39 @@
+#pragma once
+// The scoring engine: from the draw and the catches to zone placings, individual and team
+// results. One pure computation in unrounded doubles; values compare exactly as computed.
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/record.h"
+#include "model/rule_set.h"
+#include "scoring/ranking.h"
+#include "scoring/results.h"
+
+namespace vb {
+
+// The only entry pages call.
+Results computeResults(const RuleSet& rules, const Competition& competition);
+
+// Catch points of a catch under the rules' catch mode.
+double computeCatchPoints(const RuleView& rules, double fish, double weightKg);
+double computeCatchPoints(const RuleSet& rules, double fish, double weightKg);
+
+// Helper-rating share plus category share; 0 without an angler.
+double anglerHandicap(const RuleView& rules, const Angler* angler);
+double anglerHandicap(const RuleSet& rules, const Angler* angler);
+
+// A slot without adjusted catch points, fish or weight takes no place.
+bool isBlankCatch(const SlotResult& slot);
+
+using AnglersById = std::unordered_map<std::string_view, const Angler*>;
+// The competition's anglers by id (the first of a repeated id).
+AnglersById anglersById(const Competition& competition);
+
+// The placings of one sub-zone of `day`; fillers read their source peg among all of the
+// day's sub-zones.
+std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay& day, const SubZone& subZone,
+                                     const AnglersById& anglers);
+
+}  // namespace vb
