@@ -71,6 +71,13 @@ struct FixtureTeam {
 };
 
 struct FixtureAngler {
+    FixtureAngler(std::int64_t no, std::string name, std::string team = "",
+                  std::optional<double> helperRating = std::nullopt, bool nominated = false)
+        : affiliationNo(no),
+          name(std::move(name)),
+          team(std::move(team)),
+          helperRating(helperRating),
+          nominated(nominated) {}
     std::int64_t affiliationNo = 0;
     std::string name;
     std::string team;                    // empty: no team
@@ -80,6 +87,14 @@ struct FixtureAngler {
 
 // One row of a score card. A row with an empty label ends a run of pegs.
 struct FixturePeg {
+    FixturePeg(std::string label, std::int64_t no = 0, double yellowFish = 0, double yellowKg = 0,
+               double otherFish = 0, double otherKg = 0)
+        : label(std::move(label)),
+          affiliationNo(no),
+          yellowFish(yellowFish),
+          yellowKg(yellowKg),
+          otherFish(otherFish),
+          otherKg(otherKg) {}
     std::string label;               // "A1", "a2", "x", "X" or "" for a row that is no peg
     std::int64_t affiliationNo = 0;  // 0: empty peg
     double yellowFish = 0, yellowKg = 0, otherFish = 0, otherKg = 0;
