@@ -300,10 +300,8 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
             auto n = dayNumber(k.first);
             if (!n) continue;
             if (k.kind == "day") {
-                // An unreadable header is left out, but the day's catches still make the day.
-                auto header = dayHeader(*n, value);
-                DayParts& parts = days[*n];
-                if (header) parts.header = std::move(header);
+                // An unreadable header is left out; the day's catches still make the day.
+                if (auto header = dayHeader(*n, value)) days[*n].header = std::move(header);
             } else if (k.kind == "catch") {
                 auto entry = fromJson<CatchEntry>(value);
                 if (entry) days[*n].catches.set(k.second, std::move(*entry));
