@@ -1,0 +1,29 @@
+#pragma once
+// The published results: the document uploaded to the website's publish service and the
+// address part (slug) it is shown under. Leaves out the anglers' federation numbers and
+// helper ratings.
+
+#include <string>
+#include <string_view>
+
+#include "model/json.h"
+#include "model/record.h"
+#include "scoring/results.h"
+
+namespace vb {
+
+inline constexpr const char* kResultsFormat = "vangbord-results";
+inline constexpr int kResultsVersion = 1;
+
+// Lower-case ASCII letters, digits and single hyphens, at most 60 characters; accents are
+// dropped (ê → e). "kompetisie" when nothing is left.
+std::string slugify(std::string_view name);
+
+// The slug the competition is published under: the one it was published with, else
+// slugify(name), a hyphen and the first 8 characters of the id without its hyphens.
+std::string publishSlug(const CompetitionRecord& record);
+
+// The ResultsDocument (format "vangbord-results", version 1) of a record and its results.
+Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
+
+}  // namespace vb

@@ -1,0 +1,152 @@
+#include "sync/accounts.h"
+
+#include <QSettings>
+
+namespace vb {
+namespace {
+
+std::optional<Json> storedJson(QSettings& settings, const char* key) {
+    if (!settings.contains(key)) return std::nullopt;
+    return parseJson(settings.value(key).toString().toStdString());
+}
+
+void storeJson(QSettings& settings, const char* key, const Json& value) {
+    settings.setValue(key, QString::fromStdString(toJsonText(value)));
+    settings.sync();
+}
+
+void removeStored(QSettings& settings, const char* key) {
+    settings.remove(key);
+    settings.sync();
+}
+
+}  // namespace
+
+Accounts::Accounts(Profile& profile, CredentialStore& credentials, ApiClient& api, QString defaultSite,
+                   QObject* parent)
+    : QObject(parent),
+      profile_(profile),
+      credentials_(credentials),
+      api_(api),
+      defaultSite_(std::move(defaultSite)) {}
+
+QFuture<void> Accounts::load() {
+    std::optional<User> user;
+    std::string site;
+    if (auto stored = storedJson(profile_.settings(), kSessionKey); stored && stored->is_object()) {
+        if (auto it = stored->find("user"); it != stored->end()) user = User::fromJson(*it);
+        if (auto it = stored->find("site"); it != stored->end() && it->is_string())
+            site = it->get<std::string>();
+    }
+    const unsigned generation = generation_;
+
+    QFuture<void> sessionRead = QtFuture::makeReadyFuture();
+    if (user) {
+        sessionRead = credentials_.read(kSessionKey)
+                          .then(this,
+                                [this, user = *user, site, generation](std::optional<QString> token) {
+                                    if (generation != generation_ || !token || token->isEmpty()) return;
+                                    session_ = Session{token->toStdString(), user, site};
+                                    Q_EMIT sessionChanged();
+                                })
+                          .onFailed(this, [] {});  // no credential storage: no stored session
+    }
+    return sessionRead
+        .then(this,
+              [this] {
+                  return credentials_.read(kPublishKey)
+                      .then(this,
+                            [this](std::optional<QString> token) {
+                                if (token && !uploadTokenWritten_) uploadToken_ = token->toStdString();
+                            })
+                      .onFailed(this, [] {});
+              })
+        .unwrap();
+}
+
+QFuture<void> Accounts::setSession(std::optional<Session> session) {
+    ++generation_;
+    session_ = std::move(session);
+    Q_EMIT sessionChanged();
+    if (session_) Q_EMIT sessionStarted();
+    return storeSession();
+}
+
+QFuture<void> Accounts::replaceUser(const User& user) {
+    if (!session_) return QtFuture::makeReadyFuture();
+    ++generation_;
+    session_->user = user;
+    Q_EMIT sessionChanged();
+    return storeSession();
+}
+
+QFuture<void> Accounts::storeSession() {
+    QSettings& settings = profile_.settings();
+    if (!session_) {
+        removeStored(settings, kSessionKey);
+        setSessionStored(true);
+        return credentials_.remove(kSessionKey).onFailed(this, [] {});
+    }
+    // The user and site become visible in the settings only once the token is safely stored,
+    // so a stored session is never half there.
+    const Json stored = {{"user", session_->user.json}, {"site", session_->site}};
+    const unsigned generation = generation_;
+    return credentials_.write(kSessionKey, QString::fromStdString(session_->token))
+        .then(this,
+              [this, stored, generation] {
+                  if (generation != generation_) return;
+                  storeJson(profile_.settings(), kSessionKey, stored);
+                  setSessionStored(true);
+              })
+        .onFailed(this, [this, generation] {
+            if (generation != generation_) return;
+            removeStored(profile_.settings(), kSessionKey);
+            setSessionStored(false);
+        });
+}
+
+void Accounts::setSessionStored(bool stored) {
+    if (stored == sessionStored_) return;
+    sessionStored_ = stored;
+    Q_EMIT sessionStoredChanged(stored);
+}
+
+QFuture<Session> Accounts::login(const QString& site, const QString& username, const QString& password) {
+    return api_.login(site, username, password)
+        .then(this,
+              [this](Session session) {
+                  storeJson(profile_.settings(), kPublishKey, Json{{"siteUrl", session.site}});
+                  return setSession(session).then([session] { return session; });
+              })
+        .unwrap();
+}
+
+QFuture<void> Accounts::logout() {
+    if (!session_) return QtFuture::makeReadyFuture();
+    const Session ended = *session_;
+    QFuture<void> stored = setSession(std::nullopt);
+    QFuture<void> told = api_.logout(ended).onFailed(this, [] {});
+    return stored.then(this, [told] { return told; }).unwrap();
+}
+
+PublishSettings Accounts::readPublishSettings() const {
+    PublishSettings settings{defaultSite_.toStdString(), uploadToken_};
+    if (auto stored = storedJson(profile_.settings(), kPublishKey); stored && stored->is_object()) {
+        if (auto it = stored->find("siteUrl"); it != stored->end() && it->is_string())
+            settings.siteUrl = it->get<std::string>();
+    }
+    return settings;
+}
+
+QFuture<void> Accounts::writePublishSettings(const PublishSettings& settings) {
+    storeJson(profile_.settings(), kPublishKey, Json{{"siteUrl", settings.siteUrl}});
+    uploadToken_ = settings.token;
+    uploadTokenWritten_ = true;
+    // Without credential storage the token still serves this run (it is kept in memory).
+    QFuture<void> stored = settings.token.empty()
+                               ? credentials_.remove(kPublishKey)
+                               : credentials_.write(kPublishKey, QString::fromStdString(settings.token));
+    return stored.onFailed(this, [] {});
+}
+
+}  // namespace vb

@@ -1,0 +1,70 @@
+#pragma once
+// The website's account and synchronisation interface: JSON at <site>/api/v1/<operation>,
+// the session token in X-Vangbord-Session. Every reply is untrusted: members are checked
+// before use, and a reply that lacks what is relied on fails as a `server` error.
+//
+// Async pattern as in store/database_service.h; futures fail with ApiError.
+
+#include <QFuture>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/json.h"
+#include "sync/entries.h"
+#include "sync/http_json.h"
+#include "sync/session.h"
+
+namespace vb {
+
+enum class ApiErrorKind { offline, auth, forbidden, tooMany, server };
+// "offline", "auth", "forbidden", "tooMany" or "server".
+std::string_view apiErrorKindName(ApiErrorKind kind);
+
+// A failed website request; what() is the message (the reply's `error`, the transport's
+// message, "HTTP <status>" or the kind's name).
+struct ApiError : std::runtime_error {
+    ApiError(ApiErrorKind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    ApiErrorKind kind;
+};
+
+// The reply of `sync`: the revision reached and the entries changed after `since`, in the
+// order to apply them (a null value deletes). Items without a text key are dropped.
+struct SyncReply {
+    std::int64_t rev = 0;
+    ChangeList items;
+};
+
+// Largest revision accepted from the website (2^53 − 1, the largest exact whole number).
+inline constexpr std::int64_t kMaxRevision = 9007199254740991;
+
+// `device` of the log-in: Windows, Mac or Vangbord.
+std::string deviceName();
+
+class ApiClient {
+  public:
+    explicit ApiClient(HttpJsonClient& http) : http_(http) {}
+
+    // Logs in at `site` (trailing slashes removed) with the user name trimmed.
+    QFuture<Session> login(const QString& site, const QString& username, const QString& password);
+    QFuture<void> logout(const Session& session);
+    // The user the website knows for the session; nothing when the reply's user is unreadable.
+    QFuture<std::optional<User>> me(const Session& session);
+    // The website's competitions: the elements that are objects with a text `id`, as sent.
+    QFuture<std::vector<Json>> competitions(const Session& session);
+    QFuture<SyncReply> sync(const Session& session, const std::string& competition, std::int64_t since,
+                            const std::vector<SyncEntry>& changes);
+
+  private:
+    // `apiRequest`: the reply body when the status is 2xx and `ok` is true; else ApiError.
+    QFuture<Json> request(const QString& site, const QByteArray& method, const char* operation,
+                          const std::string& token, const std::optional<Json>& body);
+
+    HttpJsonClient& http_;
+};
+
+}  // namespace vb
