@@ -47,6 +47,9 @@ std::string readFile(const std::string& path);
 // Reads a whole CompetitionRecord JSON file as it is (not normalised); throws UsageError
 // naming the file and the problem when it cannot be read or is not a record.
 CompetitionRecord readRecordFile(const std::string& path);
+// A built-in rule set by its id, else the rule set of a .vbrules file (normalised); throws
+// UsageError naming the file and the message key when the file is refused.
+RuleSet readRuleSetArgument(const std::string& idOrFile);
 // Prints JSON text (already serialised) followed by a newline on stdout.
 void printLine(const std::string& text);
 

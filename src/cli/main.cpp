@@ -55,6 +55,13 @@ CompetitionRecord readRecordFile(const std::string& path) {
     return std::move(*record);
 }
 
+RuleSet readRuleSetArgument(const std::string& idOrFile) {
+    if (const RuleSet* builtIn = builtInRuleSet(idOrFile)) return *builtIn;
+    auto rules = readRuleSetFile(readFile(idOrFile));
+    if (!rules) throw UsageError(idOrFile + ": " + std::string(messageKey(rules.error())));
+    return std::move(*rules);
+}
+
 void printLine(const std::string& text) { std::cout << text << '\n'; }
 
 }  // namespace vb::cli
