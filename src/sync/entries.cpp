@@ -190,7 +190,7 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
         const std::string& member = it.key();
         if (member != "teams" && member != "anglers" && member != "days" && member != "drawOrder" &&
             member != "heavyFish")
-            competition[member] = it.value();
+            competition[member] = std::move(it.value());
     }
     map.set(
         "meta",
@@ -234,9 +234,9 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
             // `day` first, then `subZones`, `substitutes` and whatever else the day carries.
             Json header = Json::object();
             for (const char* member : {"day", "subZones", "substitutes"})
-                if (auto it = day.find(member); it != day.end()) header[member] = *it;
+                if (auto it = day.find(member); it != day.end()) header[member] = std::move(*it);
             for (auto it = day.begin(); it != day.end(); ++it)
-                if (!header.contains(it.key()) && !isDayMap(it.key())) header[it.key()] = it.value();
+                if (!header.contains(it.key()) && !isDayMap(it.key())) header[it.key()] = std::move(it.value());
             map.set("day:" + n, std::move(header));
 
             const std::pair<const char*, const char*> maps[] = {{"catches", "catch:"},
