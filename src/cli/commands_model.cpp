@@ -1,0 +1,68 @@
+// vangbord-cli rules export | rules check | normalise: rule-set files and record normalisation.
+
+#include <iostream>
+
+#include "cli/command.h"
+#include "model/json.h"
+#include "model/record.h"
+
+namespace vb::cli {
+namespace {
+
+std::string onlyArgument(const Invocation& inv, const std::string& usage) {
+    std::vector<std::string> args = inv.positional({});
+    if (args.size() != 1) throw UsageError("usage: " + usage);
+    return args.front();
+}
+
+void print(const Invocation& inv, const Json& json) {
+    printLine(inv.pretty ? toPrettyJsonText(json) : toJsonText(json));
+}
+
+// The rule set of a file; a refused file prints its message key on stderr.
+std::optional<RuleSet> readRulesFile(const std::string& path) {
+    auto rules = readRuleSetFile(readFile(path));
+    if (rules) return std::move(*rules);
+    std::cerr << messageKey(rules.error()) << '\n';
+    return std::nullopt;
+}
+
+int exportRules(const Invocation& inv) {
+    const std::string source = onlyArgument(inv, "rules export ID|FILE");
+    std::optional<RuleSet> rules;
+    if (const RuleSet* builtIn = builtInRuleSet(source))
+        rules = *builtIn;
+    else
+        rules = readRulesFile(source);
+    if (!rules) return 1;
+    // Exactly the file text, so the output can be redirected into a .vbrules file.
+    std::cout << writeRuleSetFile(*rules);
+    return 0;
+}
+
+int checkRules(const Invocation& inv) {
+    auto rules = readRulesFile(onlyArgument(inv, "rules check FILE"));
+    if (!rules) return 1;
+    Json issues = Json::array();
+    for (const RuleIssue& issue : validateRuleSet(*rules))
+        issues.push_back(Json{{"field", issue.field}, {"message", issue.message}});
+    print(inv, Json{{"issues", std::move(issues)}});
+    return 0;
+}
+
+int normalise(const Invocation& inv) {
+    CompetitionRecord record = readRecordFile(onlyArgument(inv, "normalise RECORD"));
+    print(inv, recordToJson(normaliseRecord(std::move(record))));
+    return 0;
+}
+
+const CommandRegistration exportRegistration{
+    {"rules export", "rules export ID|FILE       the .vbrules text of a built-in rule set or a file",
+     exportRules}};
+const CommandRegistration checkRegistration{
+    {"rules check", "rules check FILE           {\"issues\": [...]} of a rule-set file", checkRules}};
+const CommandRegistration normaliseRegistration{
+    {"normalise", "normalise RECORD           the record as a store hands it out", normalise}};
+
+}  // namespace
+}  // namespace vb::cli
