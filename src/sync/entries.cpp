@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <variant>
 
 namespace vb {
 
@@ -15,10 +16,10 @@ namespace vb {
 
 const Json* EntryMap::find(std::string_view key) const {
     auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &items_[it->second].second;
+    return it == index_.end() ? nullptr : items_[it->second].second.get();
 }
 
-void EntryMap::set(std::string key, Json value) {
+void EntryMap::set(std::string key, Value value) {
     auto [it, inserted] = index_.try_emplace(key, items_.size());
     if (inserted)
         items_.emplace_back(std::move(key), std::move(value));
@@ -34,6 +35,13 @@ bool EntryMap::erase(std::string_view key) {
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
     for (size_t i = position; i < items_.size(); ++i) index_[items_[i].first] = i;
     return true;
+}
+
+bool operator==(const EntryMap& a, const EntryMap& b) {
+    return std::equal(a.items_.begin(), a.items_.end(), b.items_.begin(), b.items_.end(),
+                      [](const auto& x, const auto& y) {
+                          return x.first == y.first && (x.second == y.second || *x.second == *y.second);
+                      });
 }
 
 Json toJson(const EntryMap& map) {
@@ -181,76 +189,181 @@ std::optional<CompetitionDay> dayHeader(int n, const Json& value) {
 
 // ---- Flattening -----------------------------------------------------------------------------
 
+namespace {
+
+// The competition's own members: all but the lists that flatten into entries of their own.
+// A member added to Competition must be added here, or it would not travel.
+Competition detailsOf(const Competition& c) {
+    Competition details;
+    details.name = c.name;
+    details.section = c.section;
+    details.division = c.division;
+    details.level = c.level;
+    details.venue = c.venue;
+    details.dates = c.dates;
+    details.organisers = c.organisers;
+    details.officials = c.officials;
+    details.publish = c.publish;
+    details.extra = c.extra;
+    return details;
+}
+
+Json detailsJson(const Competition& c) {
+    Json details = toJson(detailsOf(c));
+    for (const char* list : {"teams", "anglers", "days", "drawOrder", "heavyFish"}) details.erase(list);
+    return details;
+}
+
+// A day without its four maps; likewise a member added to CompetitionDay must be added here.
+CompetitionDay dayHeaderOf(const CompetitionDay& d) {
+    CompetitionDay header;
+    header.day = d.day;
+    header.subZones = d.subZones;
+    header.substitutes = d.substitutes;
+    header.extra = d.extra;
+    return header;
+}
+
+// `day` first, then `subZones`, `substitutes` and whatever else the day carries.
+Json dayHeaderJson(const CompetitionDay& d) {
+    Json full = toJson(dayHeaderOf(d));
+    Json header = Json::object();
+    for (const char* member : {"day", "subZones", "substitutes"})
+        if (auto it = full.find(member); it != full.end()) header[member] = std::move(*it);
+    for (auto it = full.begin(); it != full.end(); ++it)
+        if (!header.contains(it.key()) && !isDayMap(it.key())) header[it.key()] = std::move(it.value());
+    return header;
+}
+
+Json drawJson(const std::vector<DayDrawOrder>& drawOrder) {
+    Json draw = Json::array();
+    for (const auto& day : drawOrder) draw.push_back(toJson(day));
+    return draw;
+}
+
+// What a piece's value is made from, as kept for the next flattening (a day without its maps).
+template <class T>
+const T& keptSource(const T& source) {
+    return source;
+}
+CompetitionDay keptSource(const CompetitionDay& day) {
+    return dayHeaderOf(day);
+}
+
+template <class T>
+bool sameSource(const T& a, const T& b) {
+    return a == b;
+}
+bool sameSource(const CompetitionDay& a, const CompetitionDay& b) {
+    return a.day == b.day && a.subZones == b.subZones && a.substitutes == b.substitutes && a.extra == b.extra;
+}
+
+// The last record flattened on this thread: the typed pieces and the values made from them. A
+// save flattens the same record again and again with one piece changed; reusing the values of
+// the unchanged pieces spares rebuilding thousands of JSON nodes, and diffEntries then finds the
+// shared values equal without comparing them.
+class FlatteningCache {
+  public:
+    void start(const std::string& recordId) {
+        if (recordId != recordId_) {
+            pieces_.clear();
+            recordId_ = recordId;
+        }
+        ++generation_;
+    }
+    // Pieces not met since start() are dropped.
+    void finish() {
+        std::erase_if(pieces_, [&](const auto& piece) { return piece.second.generation != generation_; });
+    }
+
+    template <class T, class Build>
+    EntryMap::Value value(const std::string& key, const T& source, const Json& order, Build build) {
+        auto [it, inserted] = pieces_.try_emplace(key);
+        Piece& piece = it->second;
+        piece.generation = generation_;
+        if (!inserted && piece.order == order)
+            if (const T* cached = std::get_if<T>(&piece.source); cached && sameSource(*cached, source))
+                return piece.value;
+        piece.source = keptSource(source);
+        piece.order = order;
+        piece.value = std::make_shared<const Json>(build());
+        return piece.value;
+    }
+
+  private:
+    struct Piece {
+        std::variant<std::monostate, RuleSet, std::vector<DayDrawOrder>, Team, Angler, HeavyFishEntry,
+                     CompetitionDay, CatchEntry>
+            source;
+        Json order;  // the `_o` a list item got
+        EntryMap::Value value;
+        unsigned generation = 0;
+    };
+
+    std::string recordId_;
+    unsigned generation_ = 0;
+    std::unordered_map<std::string, Piece> pieces_;
+};
+
+}  // namespace
+
 EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
-    Json body = toJson(record.competition);
+    thread_local FlatteningCache cache;
+    cache.start(record.id);
+    const Competition& c = record.competition;
+    const Json noOrder;
     EntryMap map;
 
-    Json competition = Json::object();
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        const std::string& member = it.key();
-        if (member != "teams" && member != "anglers" && member != "days" && member != "drawOrder" &&
-            member != "heavyFish")
-            competition[member] = std::move(it.value());
-    }
-    map.set(
-        "meta",
-        {{"name", record.name}, {"createdAt", record.createdAt}, {"competition", std::move(competition)}});
-    map.set("rules", record.rules.json());
-    if (auto draw = body.find("drawOrder"); draw != body.end() && !draw->is_null()) map.set("draw", *draw);
+    map.set("meta",
+            Json{{"name", record.name}, {"createdAt", record.createdAt}, {"competition", detailsJson(c)}});
+    map.set("rules", cache.value("rules", record.rules, noOrder, [&] { return record.rules.json(); }));
+    if (c.drawOrder)
+        map.set("draw", cache.value("draw", *c.drawOrder, noOrder, [&] { return drawJson(*c.drawOrder); }));
 
     double nextOrder = -1;
     for (const auto& [key, value] : previous) nextOrder = std::max(nextOrder, orderOf(value).value_or(-1));
     nextOrder += 1;
 
-    auto addList = [&](const char* member, const char* prefix, auto idOf, const auto& typed) {
-        auto list = body.find(member);
-        if (list == body.end() || !list->is_array()) return;
-        for (size_t i = 0; i < list->size() && i < typed.size(); ++i) {
-            std::string key = prefix + idOf(typed[i]);
-            Json value = std::move((*list)[i]);
+    auto addList = [&](const auto& items, const std::string& prefix) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto& item = items[i];
+            std::string key = prefix + item.id;
+            Json order;
             const Json* before = previous.find(key);
             if (auto kept = before ? orderOf(*before) : std::nullopt)
-                value[kOrder] = orderNumber(*kept);
+                order = orderNumber(*kept);
             else if (!previous.empty())
-                value[kOrder] = orderNumber(nextOrder++);
+                order = orderNumber(nextOrder++);
             else
-                value[kOrder] = static_cast<std::int64_t>(i);
+                order = static_cast<std::int64_t>(i);
+            auto value = cache.value(key, item, order, [&] {
+                Json v = toJson(item);
+                v[kOrder] = order;
+                return v;
+            });
             map.set(std::move(key), std::move(value));
         }
     };
-    const Competition& c = record.competition;
-    addList(
-        "teams", "team:", [](const Team& t) { return t.id; }, c.teams);
-    addList(
-        "anglers", "angler:", [](const Angler& a) { return a.id; }, c.anglers);
-    addList(
-        "heavyFish", "heavy:", [](const HeavyFishEntry& h) { return h.id; }, c.heavyFish);
+    addList(c.teams, "team:");
+    addList(c.anglers, "angler:");
+    addList(c.heavyFish, "heavy:");
 
-    if (auto days = body.find("days"); days != body.end() && days->is_array()) {
-        for (size_t d = 0; d < days->size() && d < record.competition.days.size(); ++d) {
-            Json& day = (*days)[d];
-            if (!day.is_object()) continue;
-            const std::string n = std::to_string(record.competition.days[d].day);
-            // `day` first, then `subZones`, `substitutes` and whatever else the day carries.
-            Json header = Json::object();
-            for (const char* member : {"day", "subZones", "substitutes"})
-                if (auto it = day.find(member); it != day.end()) header[member] = std::move(*it);
-            for (auto it = day.begin(); it != day.end(); ++it)
-                if (!header.contains(it.key()) && !isDayMap(it.key())) header[it.key()] = std::move(it.value());
-            map.set("day:" + n, std::move(header));
-
-            const std::pair<const char*, const char*> maps[] = {{"catches", "catch:"},
-                                                                {"anglerPenalties", "pen:"},
-                                                                {"teamPenalties", "tpen:"},
-                                                                {"teamBonus", "bonus:"}};
-            for (const auto& [member, prefix] : maps) {
-                auto entries = day.find(member);
-                if (entries == day.end() || !entries->is_object()) continue;
-                for (auto it = entries->begin(); it != entries->end(); ++it)
-                    if (!it.value().is_null()) map.set(prefix + n + ":" + it.key(), std::move(it.value()));
-            }
+    for (const auto& day : c.days) {
+        const std::string n = std::to_string(day.day);
+        std::string dayKey = "day:" + n;
+        auto header = cache.value(dayKey, day, noOrder, [&] { return dayHeaderJson(day); });
+        map.set(std::move(dayKey), std::move(header));
+        for (const auto& [anglerId, entry] : day.catches) {
+            std::string key = "catch:" + n + ":" + anglerId;
+            auto value = cache.value(key, entry, noOrder, [&] { return toJson(entry); });
+            map.set(std::move(key), std::move(value));
         }
+        for (const auto& [anglerId, points] : day.anglerPenalties)
+            map.set("pen:" + n + ":" + anglerId, points);
+        for (const auto& [teamId, points] : day.teamPenalties) map.set("tpen:" + n + ":" + teamId, points);
+        for (const auto& [teamId, earned] : day.teamBonus) map.set("bonus:" + n + ":" + teamId, earned);
     }
+    cache.finish();
     return map;
 }
 
@@ -368,7 +481,8 @@ ChangeList diffEntries(const EntryMap& base, const EntryMap& next) {
     ChangeList changes;
     for (const auto& [key, value] : next) {
         const Json* before = base.find(key);
-        if (!before || !sameEntryValue(*before, value)) changes.push_back({key, value});
+        // A value shared by both maps (an unchanged piece) needs no comparing.
+        if (!before || (before != &value && !sameEntryValue(*before, value))) changes.push_back({key, value});
     }
     for (const auto& [key, value] : base)
         if (!next.contains(key)) changes.push_back({key, nullptr});
@@ -378,7 +492,8 @@ ChangeList diffEntries(const EntryMap& base, const EntryMap& next) {
 EntryMap applyChanges(const EntryMap& map, const ChangeList& changes) {
     // Deleted places stay empty until the end, so many deletions cost no reshuffling; a key
     // deleted and set again moves to the end, as it would in any insertion-ordered map.
-    std::vector<std::optional<EntryMap::value_type>> items(map.begin(), map.end());
+    using Item = std::pair<std::string, EntryMap::Value>;
+    std::vector<std::optional<Item>> items(map.items_.begin(), map.items_.end());
     std::unordered_map<std::string, size_t> position;
     position.reserve(items.size() + changes.size());
     for (size_t i = 0; i < items.size(); ++i) position.emplace(items[i]->first, i);
@@ -389,10 +504,10 @@ EntryMap applyChanges(const EntryMap& map, const ChangeList& changes) {
             items[it->second].reset();
             position.erase(it);
         } else if (it != position.end()) {
-            items[it->second]->second = change.value;
+            items[it->second]->second = std::make_shared<const Json>(change.value);
         } else {
             position.emplace(change.key, items.size());
-            items.emplace_back(EntryMap::value_type{change.key, change.value});
+            items.emplace_back(Item{change.key, std::make_shared<const Json>(change.value)});
         }
     }
     EntryMap result;

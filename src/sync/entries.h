@@ -8,6 +8,8 @@
 // Team, angler and heavy-fish values carry `_o`, their position when the lists are rebuilt.
 
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,28 +22,62 @@
 
 namespace vb {
 
+struct EntryChange;
+
 // Key → JSON value, in insertion order (a new key goes at the end, a replaced one keeps its
-// place). Entries are never null: a null value means the entry is absent.
+// place). Entries are never null: a null value means the entry is absent. Values are immutable
+// and shared, so copying a map or reusing an unchanged value costs no JSON copy.
 class EntryMap {
   public:
-    using value_type = std::pair<std::string, Json>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using Value = std::shared_ptr<const Json>;
+
+    // Iterates (key, value) pairs in order: `for (const auto& [key, value] : map)`.
+    class const_iterator {
+      public:
+        using Base = std::vector<std::pair<std::string, Value>>::const_iterator;
+        using value_type = std::pair<const std::string&, const Json&>;
+        using reference = value_type;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        explicit const_iterator(Base it) : it_(it) {}
+        value_type operator*() const { return {it_->first, *it_->second}; }
+        const_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto before = *this;
+            ++it_;
+            return before;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+      private:
+        Base it_;
+    };
 
     const Json* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
-    void set(std::string key, Json value);
+    void set(std::string key, Json value) {
+        set(std::move(key), std::make_shared<const Json>(std::move(value)));
+    }
+    void set(std::string key, Value value);
     // True when the key was there.
     bool erase(std::string_view key);
 
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
-    const_iterator begin() const { return items_.begin(); }
-    const_iterator end() const { return items_.end(); }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
 
-    friend bool operator==(const EntryMap& a, const EntryMap& b) { return a.items_ == b.items_; }
+    friend bool operator==(const EntryMap& a, const EntryMap& b);
+    // Reuses the shared values of the map it copies.
+    friend EntryMap applyChanges(const EntryMap& map, const std::vector<EntryChange>& changes);
 
   private:
-    std::vector<value_type> items_;
+    std::vector<std::pair<std::string, Value>> items_;
     std::unordered_map<std::string, size_t> index_;  // key → position in items_
 };
 
@@ -75,6 +111,8 @@ struct OutboxEntry {
 
 // Flattens a record. Against `previous` (an earlier flattening), items keep their `_o` and new
 // items are numbered after every existing one; without it each list is numbered from 0.
+// Each thread keeps the pieces of the last record it flattened, so flattening that record again
+// after an edit builds only the values of the changed pieces and shares the others.
 EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous = {});
 
 // Rebuilds a record, or nothing when the map has no usable `meta` or `rules` entry. Other

@@ -16,7 +16,10 @@ CompetitionRecord fullRecord() {
         {"competition",
          {{"name", "Nasionaal 2025"},
           {"section", "seniors"},
+          {"division", "A"},
+          {"level", "Nasionaal"},
           {"venue", "Strand"},
+          {"dates", "1-3 Maart"},
           {"organisers", {"Jan", "Sarie"}},
           {"officials", {{{"role", "chief"}, {"name", "Koos"}}}},
           {"teams",
@@ -111,7 +114,8 @@ TEST(Entries, FullRecordFlattensInOrderAndRebuildsUnchanged) {
     // meta holds the body's own members, unknown ones included, and none of the lists.
     EXPECT_EQ(
         toJsonText((*map.find("meta"))["competition"]),
-        R"({"name":"Nasionaal 2025","section":"seniors","venue":"Strand","organisers":["Jan","Sarie"],)"
+        R"({"name":"Nasionaal 2025","section":"seniors","division":"A","level":"Nasionaal","venue":"Strand",)"
+        R"("dates":"1-3 Maart","organisers":["Jan","Sarie"],)"
         R"("officials":[{"role":"chief","name":"Koos"}],)"
         R"("publish":{"slug":"nasionaal","publishedAt":"2025-03-02T09:00:00.000Z"},"sponsor":"Hengel & Kie"})");
     EXPECT_EQ(toJsonText(*map.find("day:1")),
@@ -182,6 +186,31 @@ TEST(Entries, DiffFindsExactlyTheChangedEntries) {
     CompetitionRecord removed = record;
     removed.competition.teams.erase(removed.competition.teams.begin());
     EXPECT_EQ(diffEntries(base, toEntries(removed, base)), (ChangeList{{"team:Team B", nullptr}}));
+}
+
+// Flattening one record after another edit by edit: every edited piece shows, whatever the
+// flattenings before it were.
+TEST(Entries, RepeatedFlatteningFollowsEveryEdit) {
+    CompetitionRecord record = fullRecord();
+    EntryMap base = toEntries(record);
+    toEntries(exampleRecord());  // another record in between
+
+    CompetitionRecord edited = record;
+    edited.competition.venue = "Baai";
+    edited.rules.set("name", "Eie reëls");
+    edited.competition.days[0].subZones[0].slots[1].peg = "A9";
+    edited.competition.days[0].substitutes.reset();
+    edited.competition.drawOrder->at(1).set("B", {"a:b"});
+    edited.competition.anglers[0].nominated = true;
+    std::vector<std::string> keys;
+    for (const auto& change : diffEntries(base, toEntries(edited, base))) keys.push_back(change.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"meta", "rules", "draw", "angler:1", "day:1"}));
+
+    // Back to the original: the same values as the first flattening.
+    EntryMap again = toEntries(record);
+    EXPECT_TRUE(diffEntries(base, again).empty());
+    EXPECT_EQ(toJsonText(toJson(again)), toJsonText(toJson(base)));
+    EXPECT_EQ(jsonOf(fromEntries(record.id, toEntries(edited, base), record.updatedAt)), jsonOf(edited));
 }
 
 TEST(Entries, MemberOrderWholeFloatsAndOrderNumbersAreNoChange) {
@@ -315,7 +344,7 @@ TEST(Entries, EntryMapJson) {
     EXPECT_EQ(toJsonText(toJson(*map)), R"({"b":1,"a":{"x":true}})");
     EXPECT_TRUE(map->erase("b"));
     EXPECT_FALSE(map->erase("b"));
-    EXPECT_EQ(map->find("a"), &map->begin()->second);
+    EXPECT_EQ(map->find("a"), &(*map->begin()).second);
 }
 
 }  // namespace
