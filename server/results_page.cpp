@@ -1,0 +1,505 @@
+#include "results_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+namespace vb {
+namespace {
+
+struct Labels {
+    const char* lang;
+    const char* otherLang;
+    const char* otherLangName;
+    const char* teamResults;
+    const char* individual;
+    const char* draw;
+    const char* position;
+    const char* team;
+    const char* angler;
+    const char* day;
+    const char* fish;
+    const char* weight;
+    const char* points;
+    const char* peg;
+    const char* zone;
+    const char* published;
+    const char* rules;
+    const char* noResults;
+    const char* noDraw;
+    const char* emptyPeg;
+    const char* publishedResults;
+    const char* nothingPublished;
+    const char* notFound;
+    const char* notFoundHint;
+};
+
+constexpr Labels kAfrikaans{"af",
+                            "en",
+                            "English",
+                            "Spanuitslae",
+                            "Individuele uitslae",
+                            "Trekking",
+                            "Pos.",
+                            "Span",
+                            "Hengelaar",
+                            "Dag",
+                            "Vis",
+                            "Gewig (kg)",
+                            "Punte",
+                            "Pen",
+                            "Sone",
+                            "Gepubliseer",
+                            "Reëls",
+                            "Nog geen uitslae nie.",
+                            "Nog geen trekking nie.",
+                            "leeg",
+                            "Gepubliseerde uitslae",
+                            "Nog niks gepubliseer nie.",
+                            "Nie gevind nie",
+                            "Hierdie uitslae is nie (meer) gepubliseer nie."};
+
+constexpr Labels kEnglish{"en",
+                          "af",
+                          "Afrikaans",
+                          "Team results",
+                          "Individual results",
+                          "Draw",
+                          "Pos.",
+                          "Team",
+                          "Angler",
+                          "Day",
+                          "Fish",
+                          "Weight (kg)",
+                          "Points",
+                          "Peg",
+                          "Zone",
+                          "Published",
+                          "Rules",
+                          "No results yet.",
+                          "No draw yet.",
+                          "empty",
+                          "Published results",
+                          "Nothing published yet.",
+                          "Not found",
+                          "These results are not published (any more)."};
+
+const Labels& labelsFor(PageLanguage language) {
+    return language == PageLanguage::en ? kEnglish : kAfrikaans;
+}
+
+constexpr const char* kStyle = R"css(
+:root{color-scheme:light dark;--bg:#fff;--fg:#1b2126;--muted:#5c6873;--line:#d9dfe4;--head:#eef2f5;
+--alt:#f7f9fa;--accent:#0a6b4c}
+@media (prefers-color-scheme:dark){:root{--bg:#12161a;--fg:#e4e8eb;--muted:#98a4ae;--line:#2b333a;
+--head:#1c232a;--alt:#171c21;--accent:#5cc995}}
+*{box-sizing:border-box}
+body{margin:0;background:var(--bg);color:var(--fg);font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;
+-webkit-text-size-adjust:100%}
+main{max-width:1000px;margin:0 auto;padding:12px 12px 24px}
+a{color:var(--accent)}
+h1{font-size:1.35rem;line-height:1.25;margin:.3rem 0}
+h2{font-size:1.1rem;margin:1.6rem 0 .5rem;color:var(--accent)}
+h3{font-size:.95rem;margin:.9rem 0 .4rem}
+.meta{color:var(--muted);font-size:.85rem;margin:.15rem 0}
+.top{display:flex;justify-content:space-between;align-items:baseline;gap:8px;font-size:.85rem}
+nav{display:flex;flex-wrap:wrap;gap:6px 14px;margin:.8rem 0 0;font-size:.9rem}
+.scroll{overflow-x:auto;border:1px solid var(--line);border-radius:6px}
+table{border-collapse:collapse;width:100%;font-size:.88rem}
+th,td{padding:6px 7px;text-align:left;border-bottom:1px solid var(--line);white-space:nowrap;vertical-align:top}
+tr:last-child td{border-bottom:0}
+th{background:var(--head);font-size:.78rem;font-weight:600}
+td{background:var(--bg)}
+tbody tr:nth-child(even) td{background:var(--alt)}
+.n{text-align:right;font-variant-numeric:tabular-nums}
+.b{font-weight:700}
+.pos{position:sticky;left:0;width:2.6rem;min-width:2.6rem}
+.who{position:sticky;left:2.6rem;white-space:normal;min-width:8.5rem;max-width:12rem;
+box-shadow:1px 0 0 var(--line)}
+.sub{display:block;color:var(--muted);font-size:.75rem;font-weight:400}
+.dim{color:var(--muted)}
+details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
+summary{cursor:pointer;font-weight:600;padding:8px 0}
+details .scroll{margin-bottom:10px}
+.draw td:first-child{width:4.5rem}
+.draw tr.next td{border-top:2px solid var(--muted)}
+.filler td{font-style:italic;color:var(--muted)}
+ul.list{list-style:none;padding:0;margin:0}
+ul.list li{padding:10px 0;border-bottom:1px solid var(--line)}
+footer{color:var(--muted);font-size:.8rem;margin-top:2rem}
+)css";
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+const Json& member(const Json& object, const char* key) {
+    static const Json none;
+    if (!object.is_object()) return none;
+    auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+const Json& at(const Json& list, std::size_t index) {
+    static const Json none;
+    return list.is_array() && index < list.size() ? list[index] : none;
+}
+
+const Json& listOf(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    const Json& value = member(object, key);
+    return value.is_array() ? value : empty;
+}
+
+// Points and positions: at most two decimals, without trailing zeros (12.50 → 12.5).
+std::string formatPoints(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
+std::string formatWeight(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+// A member shown as text: strings as they are, numbers as points; anything else is left out.
+std::string textOf(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (auto n = finiteNumber(value)) return formatPoints(*n);
+    return {};
+}
+
+std::string pointsOf(const Json& value) {
+    auto n = finiteNumber(value);
+    return n ? formatPoints(*n) : "–";
+}
+
+std::string formatPublishedAt(const std::string& iso) {
+    std::tm tm{};
+    int year, month, day, hour, minute;
+    if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d", &year, &month, &day, &hour, &minute) != 5) return iso;
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    std::time_t utc = timegm(&tm);
+    std::tm local{};
+    localtime_r(&utc, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M %Z", &local);
+    return buf;
+}
+
+std::string pageStart(const std::string& title, const Labels& l) {
+    std::string out = "<!doctype html><html lang=\"";
+    out += l.lang;
+    out +=
+        "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width,initial-scale=1\">"
+        "<meta name=\"color-scheme\" content=\"light dark\"><title>";
+    out += escape(title);
+    out += "</title><style>";
+    out += kStyle;
+    out += "</style></head><body><main>";
+    return out;
+}
+
+std::string languageLink(const std::string& path, const Labels& l) {
+    return "<a href=\"" + escape(path) + "?lang=" + l.otherLang + "\" hreflang=\"" + l.otherLang + "\">" +
+           l.otherLangName + "</a>";
+}
+
+constexpr const char* kPageEnd = "<footer>Vangbord</footer></main></body></html>";
+
+class ResultsPage {
+  public:
+    ResultsPage(const Json& doc, const Labels& l) : doc_(doc), l_(l) {
+        if (isWholeNumber(member(doc, "weightDecimals")))
+            weightDecimals_ =
+                static_cast<int>(std::clamp(member(doc, "weightDecimals").get<double>(), 0.0, 6.0));
+        for (const auto& d : listOf(doc, "days")) days_.push_back(textOf(d));
+        for (const auto& d : listOf(doc, "daysWithResults")) daysWithResults_.insert(textOf(d));
+    }
+
+    std::string render(const std::string& publishedAt) {
+        const std::string name = textOf(member(doc_, "name"));
+        const std::string slug = textOf(member(doc_, "slug"));
+        out_ = pageStart(name, l_);
+        out_ += "<header><div class=\"top\"><span class=\"dim\">Vangbord</span>";
+        out_ += languageLink("/c/" + slug, l_);
+        out_ += "</div><h1>" + escape(name) + "</h1>";
+        if (auto rules = textOf(member(doc_, "rulesName")); !rules.empty())
+            out_ += "<p class=\"meta\">" + std::string(l_.rules) + ": " + escape(rules) + "</p>";
+        out_ += "<p class=\"meta\">" + std::string(l_.published) + " " +
+                escape(formatPublishedAt(publishedAt)) + "</p>";
+        out_ += "<nav><a href=\"#spanne\">" + std::string(l_.teamResults) + "</a><a href=\"#individueel\">" +
+                l_.individual + "</a><a href=\"#trekking\">" + l_.draw + "</a></nav></header>";
+        teams();
+        anglers();
+        draw();
+        out_ += kPageEnd;
+        return std::move(out_);
+    }
+
+  private:
+    bool hasResults(std::size_t dayIndex) const {
+        return dayIndex < days_.size() && daysWithResults_.count(days_[dayIndex]) > 0;
+    }
+
+    void dayHeads() {
+        for (const auto& d : days_)
+            out_ += "<th class=\"n\">" + std::string(l_.day) + " " + escape(d) + "</th>";
+    }
+
+    void totals(const Json& row) {
+        out_ += "<td class=\"n\">" + escape(textOf(member(row, "fish"))) + "</td>";
+        auto weight = finiteNumber(member(row, "weightKg"));
+        out_ += "<td class=\"n\">" + (weight ? formatWeight(*weight, weightDecimals_) : std::string("–")) +
+                "</td>";
+        out_ += "<td class=\"n b\">" + pointsOf(member(row, "points")) + "</td></tr>";
+    }
+
+    void tableHead(const char* who) {
+        out_ += "<div class=\"scroll\"><table><thead><tr><th class=\"n pos\">" + std::string(l_.position) +
+                "</th><th class=\"who\">" + who + "</th>";
+        dayHeads();
+        out_ += "<th class=\"n\">" + std::string(l_.fish) + "</th><th class=\"n\">" + l_.weight +
+                "</th><th class=\"n\">" + l_.points + "</th></tr></thead><tbody>";
+    }
+
+    void teams() {
+        out_ += "<h2 id=\"spanne\">" + std::string(l_.teamResults) + "</h2>";
+        const Json& teams = listOf(doc_, "teams");
+        if (teams.empty() || daysWithResults_.empty()) {
+            out_ += "<p class=\"dim\">" + std::string(l_.noResults) + "</p>";
+            return;
+        }
+        tableHead(l_.team);
+        for (const auto& team : teams) {
+            out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(team, "position"))) +
+                    "</td><td class=\"who\">" + escape(textOf(member(team, "name"))) + "</td>";
+            const Json& days = listOf(team, "days");
+            for (std::size_t i = 0; i < days_.size(); ++i) {
+                out_ += "<td class=\"n\">";
+                if (i < days.size() && hasResults(i)) {
+                    out_ += pointsOf(member(days[i], "points"));
+                    if (auto p = textOf(member(days[i], "position")); !p.empty())
+                        out_ += " <span class=\"dim\">(" + escape(p) + ")</span>";
+                } else {
+                    out_ += "–";
+                }
+                out_ += "</td>";
+            }
+            totals(team);
+        }
+        out_ += "</tbody></table></div>";
+    }
+
+    void anglers() {
+        out_ += "<h2 id=\"individueel\">" + std::string(l_.individual) + "</h2>";
+        const Json& anglers = listOf(doc_, "anglers");
+        if (anglers.empty()) {
+            out_ += "<p class=\"dim\">" + std::string(l_.noResults) + "</p>";
+            return;
+        }
+        tableHead(l_.angler);
+        for (const auto& angler : anglers) {
+            out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(angler, "position"))) +
+                    "</td><td class=\"who\">" + escape(textOf(member(angler, "name")));
+            if (auto team = textOf(member(angler, "team")); !team.empty())
+                out_ += "<span class=\"sub\">" + escape(team) + "</span>";
+            out_ += "</td>";
+            const Json& days = listOf(angler, "days");
+            for (std::size_t i = 0; i < days_.size(); ++i) {
+                out_ += "<td class=\"n\">";
+                const Json& day = at(days, i);
+                std::string peg = textOf(member(day, "peg"));
+                if (hasResults(i) && !member(day, "points").is_null())
+                    out_ += pointsOf(member(day, "points"));
+                else if (peg.empty())
+                    out_ += "–";
+                if (!peg.empty())
+                    out_ += "<span class=\"sub\">" + std::string(l_.peg) + " " + escape(peg) + "</span>";
+                out_ += "</td>";
+            }
+            totals(angler);
+        }
+        out_ += "</tbody></table></div>";
+    }
+
+    // The draw of the day the anglers most likely look for is open: the first day without
+    // results, or the last day once all have them.
+    std::string openDay(const Json& draw) const {
+        std::string last;
+        for (const auto& day : draw) {
+            last = textOf(member(day, "day"));
+            if (!daysWithResults_.count(last)) return last;
+        }
+        return last;
+    }
+
+    void draw() {
+        out_ += "<h2 id=\"trekking\">" + std::string(l_.draw) + "</h2>";
+        const Json& draw = listOf(doc_, "draw");
+        if (draw.empty()) {
+            out_ += "<p class=\"dim\">" + std::string(l_.noDraw) + "</p>";
+            return;
+        }
+        const std::string open = openDay(draw);
+        for (const auto& day : draw) {
+            const std::string number = textOf(member(day, "day"));
+            out_ += number == open ? "<details open>" : "<details>";
+            out_ += "<summary>" + std::string(l_.day) + " " + escape(number) + "</summary>";
+            for (const auto& zone : listOf(day, "zones")) {
+                out_ += "<h3>" + std::string(l_.zone) + " " + escape(textOf(member(zone, "zone"))) + "</h3>";
+                out_ += "<div class=\"scroll\"><table class=\"draw\"><thead><tr><th>" + std::string(l_.peg) +
+                        "</th><th>" + l_.team + "</th><th>" + l_.angler + "</th></tr></thead><tbody>";
+                std::optional<std::string> subZone;
+                for (const auto& peg : listOf(zone, "pegs")) {
+                    std::string thisSubZone = textOf(member(peg, "subZone"));
+                    std::vector<std::string> classes;
+                    if (subZone && *subZone != thisSubZone) classes.push_back("next");
+                    if (member(peg, "filler") == Json(true)) classes.push_back("filler");
+                    subZone = thisSubZone;
+                    out_ += "<tr";
+                    if (!classes.empty()) {
+                        out_ += " class=\"" + classes[0];
+                        if (classes.size() > 1) out_ += " " + classes[1];
+                        out_ += "\"";
+                    }
+                    std::string team = textOf(member(peg, "team"));
+                    std::string angler = textOf(member(peg, "angler"));
+                    out_ += "><td class=\"b\">" + escape(textOf(member(peg, "peg"))) + "</td>";
+                    if (team.empty() && angler.empty() && member(peg, "filler") != Json(true)) {
+                        out_ += "<td class=\"dim\" colspan=\"2\">" + std::string(l_.emptyPeg) + "</td></tr>";
+                    } else {
+                        out_ += "<td>" + escape(team) + "</td><td>" + escape(angler) + "</td></tr>";
+                    }
+                }
+                out_ += "</tbody></table></div>";
+            }
+            out_ += "</details>";
+        }
+    }
+
+    const Json& doc_;
+    const Labels& l_;
+    int weightDecimals_ = 3;
+    std::vector<std::string> days_;
+    std::set<std::string> daysWithResults_;
+    std::string out_;
+};
+
+bool isStringOrAbsent(const Json& doc, const char* key) {
+    return !doc.contains(key) || doc[key].is_string();
+}
+
+bool isListOf(const Json& doc, const char* key, bool (Json::*kind)() const noexcept) {
+    if (!doc.contains(key)) return true;
+    const Json& list = doc[key];
+    if (!list.is_array()) return false;
+    for (const auto& item : list)
+        if (!(item.*kind)()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool isSafeSlug(std::string_view slug) {
+    if (slug.empty() || slug.size() > 120) return false;
+    auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (!alnum(slug.front())) return false;
+    for (char c : slug)
+        if (!alnum(c) && c != '-' && c != '_') return false;
+    return true;
+}
+
+std::optional<std::string> resultsDocumentProblem(const Json& doc) {
+    if (!doc.is_object()) return "The results document must be a JSON object.";
+    if (member(doc, "format") != Json("vangbord-results")) return "format must be \"vangbord-results\".";
+    if (!isWholeNumber(member(doc, "version")) || member(doc, "version").get<double>() != 1)
+        return "version must be 1.";
+    const Json& slug = member(doc, "slug");
+    if (!slug.is_string() || !isSafeSlug(slug.get<std::string>()))
+        return "slug must be 1 to 120 letters, digits, '-' or '_', starting with a letter or digit.";
+    if (!member(doc, "name").is_string()) return "name must be a text.";
+    for (const char* key : {"rulesName", "bonusLabel", "updatedAt"})
+        if (!isStringOrAbsent(doc, key)) return std::string(key) + " must be a text.";
+    if (doc.contains("weightDecimals")) {
+        const Json& d = doc["weightDecimals"];
+        if (!isWholeNumber(d) || d.get<double>() < 0 || d.get<double>() > 6)
+            return "weightDecimals must be a whole number from 0 to 6.";
+    }
+    for (const char* key : {"days", "daysWithResults"})
+        if (!isListOf(doc, key, &Json::is_number)) return std::string(key) + " must be a list of numbers.";
+    for (const char* key : {"teams", "anglers", "draw"})
+        if (!isListOf(doc, key, &Json::is_object)) return std::string(key) + " must be a list of objects.";
+    return std::nullopt;
+}
+
+std::string renderResultsPage(const Json& document, const std::string& publishedAt, PageLanguage language) {
+    return ResultsPage(document, labelsFor(language)).render(publishedAt);
+}
+
+std::string renderIndexPage(const std::vector<Publication>& publications, PageLanguage language) {
+    const Labels& l = labelsFor(language);
+    std::string out = pageStart(std::string("Vangbord – ") + l.publishedResults, l);
+    out += "<header><div class=\"top\"><span class=\"dim\">Vangbord</span>" + languageLink("/", l) +
+           "</div><h1>" + l.publishedResults + "</h1></header>";
+    if (publications.empty()) {
+        out += "<p class=\"dim\">" + std::string(l.nothingPublished) + "</p>";
+    } else {
+        out += "<ul class=\"list\">";
+        std::string query = language == PageLanguage::en ? "?lang=en" : "";
+        for (const auto& p : publications) {
+            out += "<li><a href=\"/c/" + escape(p.slug) + query + "\">" +
+                   escape(p.name.empty() ? p.slug : p.name) + "</a><span class=\"sub\">" + l.published + " " +
+                   escape(formatPublishedAt(p.publishedAt)) + "</span></li>";
+        }
+        out += "</ul>";
+    }
+    out += kPageEnd;
+    return out;
+}
+
+std::string renderNotFoundPage(PageLanguage language) {
+    const Labels& l = labelsFor(language);
+    return pageStart(l.notFound, l) + "<h1>" + l.notFound + "</h1><p>" + l.notFoundHint +
+           "</p><p><a href=\"/\">" + l.publishedResults + "</a></p>" + kPageEnd;
+}
+
+}  // namespace vb

@@ -1,0 +1,462 @@
+#include "site_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "model/ids.h"
+
+namespace vb {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  role TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  device TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_id);
+CREATE TABLE IF NOT EXISTS upload_tokens (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  token_hash TEXT NOT NULL UNIQUE,
+  label TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS competitions (
+  id TEXT PRIMARY KEY,
+  rev INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted INTEGER NOT NULL,
+  created_by TEXT NOT NULL,
+  updated_by_name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS entries (
+  competition TEXT NOT NULL,
+  key TEXT NOT NULL,
+  value TEXT,
+  rev INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  UNIQUE (competition, key));
+CREATE INDEX IF NOT EXISTS entries_by_rev ON entries(competition, rev, ord);
+CREATE TABLE IF NOT EXISTS publications (
+  slug TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  document TEXT NOT NULL,
+  published_at TEXT NOT NULL);
+PRAGMA user_version = 1;
+)sql";
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    throw StoreError(what + ": " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, "data file");
+}
+
+// One prepared statement with numbered parameters.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(db, "data file");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const std::optional<std::string>& text) {
+        if (text) return bind(index, std::string_view(*text));
+        sqlite3_bind_null(stmt_, index);
+        return *this;
+    }
+    Statement& bind(int index, std::optional<std::int64_t> value) {
+        if (value) return bind(index, *value);
+        sqlite3_bind_null(stmt_, index);
+        return *this;
+    }
+    // True while there is a row to read.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail(db_, "data file");
+        return false;
+    }
+    void run() {
+        step();
+        sqlite3_reset(stmt_);
+    }
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::string text(int column) {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Rolls back unless committed.
+class Transaction {
+  public:
+    Transaction(sqlite3* db, bool write) : db_(db) { exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        exec(db_, "COMMIT");
+        done_ = true;
+    }
+
+  private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+int changes(sqlite3* db) {
+    return sqlite3_changes(db);
+}
+
+// Whether storing `next` over the stored text (absent or NULL: no value) changes anything.
+bool changesValue(const std::optional<std::string>& stored, const Json& next) {
+    if (!stored) return !next.is_null();
+    if (next.is_null()) return true;
+    auto old = parseJson(*stored);
+    return !old || canonicalJson(*old) != canonicalJson(next);
+}
+
+}  // namespace
+
+bool isRole(std::string_view role) {
+    return role == "admin" || role == "scorer" || role == "viewer";
+}
+
+Json userJson(const User& user) {
+    return Json{{"id", user.id}, {"name", user.name}, {"role", user.role}};
+}
+
+SiteStore::SiteStore(const std::string& path) {
+    // The file holds password and token hashes: readable by its owner only. SQLite gives its
+    // -wal and -shm files the same mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw StoreError("cannot open data file " + path);
+    ::close(fd);
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw StoreError("cannot open data file " + path + ": " + message);
+    }
+    try {
+        sqlite3_busy_timeout(db_, 10000);
+        exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+        exec(db_, kSchema);
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+SiteStore::~SiteStore() {
+    sqlite3_close(db_);
+}
+
+std::optional<User> SiteStore::addUser(const std::string& name, const std::string& role,
+                                       const std::string& passwordHash) {
+    std::lock_guard lock(mutex_);
+    User user{newUuid(), name, role};
+    Statement st(db_,
+                 "INSERT INTO users(id, name, role, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+                 "ON CONFLICT(name) DO NOTHING");
+    st.bind(1, user.id).bind(2, name).bind(3, role).bind(4, passwordHash).bind(5, nowIso()).run();
+    if (changes(db_) == 0) return std::nullopt;
+    return user;
+}
+
+std::optional<Account> SiteStore::findAccount(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT id, name, role, password_hash, created_at FROM users WHERE name = ?1");
+    st.bind(1, name);
+    if (!st.step()) return std::nullopt;
+    return Account{{st.text(0), st.text(1), st.text(2)}, st.text(3), st.text(4)};
+}
+
+std::vector<Account> SiteStore::accounts() {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT id, name, role, created_at FROM users ORDER BY name");
+    std::vector<Account> out;
+    while (st.step()) out.push_back(Account{{st.text(0), st.text(1), st.text(2)}, {}, st.text(3)});
+    return out;
+}
+
+bool SiteStore::setPassword(const std::string& name, const std::string& passwordHash) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_, true);
+    Statement(db_, "UPDATE users SET password_hash = ?2 WHERE name = ?1")
+        .bind(1, name)
+        .bind(2, passwordHash)
+        .run();
+    if (changes(db_) == 0) return false;
+    Statement(db_, "DELETE FROM sessions WHERE user_id = (SELECT id FROM users WHERE name = ?1)")
+        .bind(1, name)
+        .run();
+    tx.commit();
+    return true;
+}
+
+bool SiteStore::setRole(const std::string& name, const std::string& role) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "UPDATE users SET role = ?2 WHERE name = ?1").bind(1, name).bind(2, role).run();
+    return changes(db_) > 0;
+}
+
+bool SiteStore::removeUser(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM users WHERE name = ?1").bind(1, name).run();
+    return changes(db_) > 0;
+}
+
+void SiteStore::addSession(const std::string& tokenHash, const std::string& userId,
+                           const std::string& device) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "INSERT INTO sessions(token_hash, user_id, device, created_at) VALUES(?1, ?2, ?3, ?4)")
+        .bind(1, tokenHash)
+        .bind(2, userId)
+        .bind(3, device)
+        .bind(4, nowIso())
+        .run();
+}
+
+std::optional<User> SiteStore::sessionUser(const std::string& tokenHash) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_,
+                 "SELECT u.id, u.name, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
+                 "WHERE s.token_hash = ?1");
+    st.bind(1, tokenHash);
+    if (!st.step()) return std::nullopt;
+    return User{st.text(0), st.text(1), st.text(2)};
+}
+
+void SiteStore::removeSession(const std::string& tokenHash) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM sessions WHERE token_hash = ?1").bind(1, tokenHash).run();
+}
+
+std::int64_t SiteStore::addUploadToken(const std::string& tokenHash, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "INSERT INTO upload_tokens(token_hash, label, created_at) VALUES(?1, ?2, ?3)")
+        .bind(1, tokenHash)
+        .bind(2, label)
+        .bind(3, nowIso())
+        .run();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool SiteStore::uploadTokenExists(const std::string& tokenHash) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT 1 FROM upload_tokens WHERE token_hash = ?1");
+    return st.bind(1, tokenHash).step();
+}
+
+std::vector<UploadToken> SiteStore::uploadTokens() {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT id, label, created_at FROM upload_tokens ORDER BY id");
+    std::vector<UploadToken> out;
+    while (st.step()) out.push_back({st.integer(0), st.text(1), st.text(2)});
+    return out;
+}
+
+bool SiteStore::removeUploadToken(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM upload_tokens WHERE id = ?1").bind(1, id).run();
+    return changes(db_) > 0;
+}
+
+Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncRequest& request) {
+    const bool sending = !request.changes.empty();
+    if (sending && user.role == "viewer") return unexpected(std::string("Viewers cannot send changes."));
+    if (sending && request.competition == kLibraryId && user.role != "admin")
+        return unexpected(std::string("Only an admin can change the rule-set library."));
+
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_, sending);
+    bool exists = false;
+    std::int64_t rev = 0;
+    std::string createdBy;
+    {
+        Statement head(db_, "SELECT rev, created_by FROM competitions WHERE id = ?1");
+        head.bind(1, request.competition);
+        if ((exists = head.step())) {
+            rev = head.integer(0);
+            createdBy = head.text(1);
+        }
+    }
+
+    if (sending) {
+        bool deletes = false;
+        for (const auto& change : request.changes) deletes = deletes || change.key == "deleted";
+        // A deletion removes the competition for everybody: its creator's or an admin's call.
+        if (deletes && exists && user.role != "admin" && createdBy != user.id)
+            return unexpected(std::string("Only the admin or the creator can delete this competition."));
+
+        Statement read(db_, "SELECT value FROM entries WHERE competition = ?1 AND key = ?2");
+        Statement write(
+            db_,
+            "INSERT INTO entries(competition, key, value, rev, ord) VALUES(?1, ?2, ?3, ?4, ?5) "
+            "ON CONFLICT(competition, key) DO UPDATE SET value = excluded.value, rev = excluded.rev, "
+            "ord = excluded.ord");
+        const std::int64_t next = rev + 1;
+        std::optional<std::string> name;
+        std::optional<std::int64_t> deleted;
+        bool changed = false;
+        for (std::size_t i = 0; i < request.changes.size(); ++i) {
+            const auto& change = request.changes[i];
+            read.bind(1, request.competition).bind(2, change.key);
+            std::optional<std::string> stored;
+            if (read.step() && !read.isNull(0)) stored = read.text(0);
+            read.reset();
+            if (!changesValue(stored, change.value)) continue;
+            std::optional<std::string> text;
+            if (!change.value.is_null()) text = toJsonText(change.value);
+            write.bind(1, request.competition)
+                .bind(2, change.key)
+                .bind(3, text)
+                .bind(4, next)
+                .bind(5, static_cast<std::int64_t>(i));
+            write.run();
+            write.reset();
+            changed = true;
+            if (change.key == "meta") {
+                const auto& v = change.value;
+                name = v.is_object() && v.contains("name") && v["name"].is_string()
+                           ? v["name"].get<std::string>()
+                           : "";
+            } else if (change.key == "deleted") {
+                deleted = change.value == Json(true) ? 1 : 0;
+            }
+        }
+        if (changed) {
+            rev = next;
+            if (exists) {
+                Statement(db_,
+                          "UPDATE competitions SET rev = ?2, updated_at = ?3, updated_by_name = ?4, "
+                          "name = coalesce(?5, name), deleted = coalesce(?6, deleted) WHERE id = ?1")
+                    .bind(1, request.competition)
+                    .bind(2, rev)
+                    .bind(3, nowIso())
+                    .bind(4, user.name)
+                    .bind(5, name)
+                    .bind(6, deleted)
+                    .run();
+            } else {
+                Statement(db_,
+                          "INSERT INTO competitions(id, rev, name, updated_at, deleted, created_by, "
+                          "updated_by_name) "
+                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                    .bind(1, request.competition)
+                    .bind(2, rev)
+                    .bind(3, name.value_or(""))
+                    .bind(4, nowIso())
+                    .bind(5, deleted.value_or(0))
+                    .bind(6, user.id)
+                    .bind(7, user.name)
+                    .run();
+            }
+        }
+    }
+
+    // A bookmark beyond what this site holds (a site restored from a backup) gets everything.
+    const std::int64_t since = request.since > rev ? 0 : request.since;
+    Statement items(db_,
+                    "SELECT key, value FROM entries WHERE competition = ?1 AND rev > ?2 ORDER BY rev, ord");
+    items.bind(1, request.competition).bind(2, since);
+    std::string out = "[";
+    while (items.step()) {
+        if (out.size() > 1) out += ',';
+        out += "{\"key\":";
+        out += toJsonText(Json(items.text(0)));
+        out += ",\"value\":";
+        out += items.isNull(1) ? std::string("null") : items.text(1);
+        out += '}';
+    }
+    out += ']';
+    tx.commit();
+    return SyncReply{rev, std::move(out)};
+}
+
+Json SiteStore::competitions() {
+    std::lock_guard lock(mutex_);
+    Statement st(db_,
+                 "SELECT id, name, updated_at, rev, deleted, created_by, updated_by_name FROM competitions "
+                 "WHERE id <> ?1 ORDER BY updated_at DESC");
+    st.bind(1, kLibraryId);
+    Json list = Json::array();
+    while (st.step()) {
+        list.push_back(Json{{"id", st.text(0)},
+                            {"name", st.text(1)},
+                            {"updatedAt", st.text(2)},
+                            {"rev", st.integer(3)},
+                            {"deleted", st.integer(4) != 0},
+                            {"createdBy", st.text(5)},
+                            {"updatedByName", st.text(6)}});
+    }
+    return list;
+}
+
+void SiteStore::publish(const std::string& slug, const std::string& name, const std::string& document) {
+    std::lock_guard lock(mutex_);
+    Statement(db_,
+              "INSERT INTO publications(slug, name, document, published_at) VALUES(?1, ?2, ?3, ?4) "
+              "ON CONFLICT(slug) DO UPDATE SET name = excluded.name, document = excluded.document, "
+              "published_at = excluded.published_at")
+        .bind(1, slug)
+        .bind(2, name)
+        .bind(3, document)
+        .bind(4, nowIso())
+        .run();
+}
+
+std::optional<Publication> SiteStore::publication(const std::string& slug) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT slug, name, document, published_at FROM publications WHERE slug = ?1");
+    st.bind(1, slug);
+    if (!st.step()) return std::nullopt;
+    return Publication{st.text(0), st.text(1), st.text(2), st.text(3)};
+}
+
+std::vector<Publication> SiteStore::publications() {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT slug, name, published_at FROM publications ORDER BY published_at DESC");
+    std::vector<Publication> out;
+    while (st.step()) out.push_back(Publication{st.text(0), st.text(1), {}, st.text(2)});
+    return out;
+}
+
+void SiteStore::unpublish(const std::string& slug) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM publications WHERE slug = ?1").bind(1, slug).run();
+}
+
+}  // namespace vb

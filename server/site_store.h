@@ -1,0 +1,121 @@
+#pragma once
+// The website's one data file (SQLite, WAL): accounts, sessions, upload tokens, the entries of
+// every competition with their revisions, and the published results. Safe to share between
+// threads; the account commands of the command line open the same file from another process.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/expected.h"
+#include "model/json.h"
+
+struct sqlite3;
+
+namespace vb {
+
+// The id under which the rule-set library is exchanged like a competition.
+inline constexpr std::string_view kLibraryId = "_library";
+
+bool isRole(std::string_view role);
+
+struct User {
+    std::string id;
+    std::string name;
+    std::string role;  // admin, scorer or viewer
+};
+
+Json userJson(const User& user);
+
+struct Account {
+    User user;
+    std::string passwordHash;
+    std::string createdAt;
+};
+
+struct UploadToken {
+    std::int64_t id = 0;
+    std::string label;
+    std::string createdAt;
+};
+
+struct SyncChange {
+    std::string key;
+    Json value;  // null deletes the entry
+};
+
+struct SyncRequest {
+    std::string competition;
+    std::int64_t since = 0;
+    std::vector<SyncChange> changes;
+};
+
+struct SyncReply {
+    std::int64_t rev = 0;
+    std::string itemsJson;  // JSON array of {key, value}, oldest change first
+};
+
+struct Publication {
+    std::string slug;
+    std::string name;
+    std::string document;  // the results document as it was sent
+    std::string publishedAt;
+};
+
+// A failure of the data file itself (not of a request).
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class SiteStore {
+  public:
+    // Opens or creates the data file. Throws StoreError when it cannot.
+    explicit SiteStore(const std::string& path);
+    ~SiteStore();
+    SiteStore(const SiteStore&) = delete;
+    SiteStore& operator=(const SiteStore&) = delete;
+
+    // Accounts. Names compare without regard to ASCII case.
+    std::optional<User> addUser(const std::string& name, const std::string& role,
+                                const std::string& passwordHash);
+    std::optional<Account> findAccount(const std::string& name);
+    std::vector<Account> accounts();
+    // A new password ends the user's sessions. False when there is no such user.
+    bool setPassword(const std::string& name, const std::string& passwordHash);
+    bool setRole(const std::string& name, const std::string& role);
+    bool removeUser(const std::string& name);
+
+    void addSession(const std::string& tokenHash, const std::string& userId, const std::string& device);
+    std::optional<User> sessionUser(const std::string& tokenHash);
+    void removeSession(const std::string& tokenHash);
+
+    std::int64_t addUploadToken(const std::string& tokenHash, const std::string& label);
+    bool uploadTokenExists(const std::string& tokenHash);
+    std::vector<UploadToken> uploadTokens();
+    bool removeUploadToken(std::int64_t id);
+
+    // Takes in the changes (in order, as one new revision when any of them changes a value) and
+    // answers every entry changed after `since`. Fails with a reason when the user may not send
+    // these changes; then nothing is stored.
+    Expected<SyncReply, std::string> sync(const User& user, const SyncRequest& request);
+    // Every competition (the library aside): id, name, updatedAt, rev, deleted, createdBy,
+    // updatedByName.
+    Json competitions();
+
+    void publish(const std::string& slug, const std::string& name, const std::string& document);
+    std::optional<Publication> publication(const std::string& slug);
+    // Newest first; without the documents.
+    std::vector<Publication> publications();
+    void unpublish(const std::string& slug);
+
+  private:
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace vb

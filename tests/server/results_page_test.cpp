@@ -1,0 +1,75 @@
+// The published results page, rendered in-process.
+
+#include "results_page.h"
+
+#include <gtest/gtest.h>
+
+namespace vb {
+namespace {
+
+const Json kDocument = Json::parse(R"json({"format":"vangbord-results","version":1,"slug":"wes-2025-0a1b2c3d",
+  "name":"Wes 2025","rulesName":"SAVOF","bonusLabel":"Bonus","weightDecimals":2,"updatedAt":"2025-03-01T08:15:00.000Z",
+  "days":[1,2,3],"daysWithResults":[1,2],
+  "teams":[{"position":1,"name":"Wes","days":[{"points":31,"position":2},{"points":12.5,"position":1},{"points":0,"position":1}],
+            "fish":12,"weightKg":12.346,"points":43.5},
+           {"position":2.5,"name":"Oos","days":[],"fish":0,"weightKg":0,"points":0}],
+  "anglers":[{"position":1,"name":"Jan","team":"Wes","days":[{"peg":"A7","points":12.5},{"peg":null,"points":null},{"peg":"B3","points":0}],
+              "fish":3,"weightKg":2.5,"points":12.5}],
+  "draw":[{"day":1,"zones":[{"zone":"A","pegs":[{"peg":"A7","subZone":1,"team":"Wes","angler":"Jan"},
+                                                {"peg":"A8","subZone":1,"team":"","angler":""},
+                                                {"peg":"x (A7)","subZone":2,"team":"","angler":"","filler":true}]}]},
+          {"day":3,"zones":[{"zone":"B","pegs":[{"peg":"B3","subZone":1,"team":"Wes","angler":"Jan"}]}]}]})json");
+
+bool contains(const std::string& html, const std::string& part) {
+    return html.find(part) != std::string::npos;
+}
+
+TEST(ResultsPage, ShowsTeamsAnglersAndDraw) {
+    const std::string html = renderResultsPage(kDocument, "2025-03-01T08:15:00.000Z", PageLanguage::en);
+    // Days with results show points and the day position; a day without results shows a dash.
+    EXPECT_TRUE(contains(
+        html, ">31 <span class=\"dim\">(2)</span></td><td class=\"n\">12.5 <span class=\"dim\">(1)"));
+    EXPECT_TRUE(contains(html, "(1)</span></td><td class=\"n\">–</td>"));
+    EXPECT_TRUE(contains(html, ">12.35</td>"));  // weights with the rules' decimals
+    EXPECT_TRUE(contains(html, ">2.50</td>"));
+    EXPECT_TRUE(contains(html, ">2.5</td>"));                          // a shared position
+    EXPECT_TRUE(contains(html, "<span class=\"sub\">Peg B3</span>"));  // the peg of a day still to fish
+    // The draw: a filler in its own style after a sub-zone change, an empty peg, and the
+    // day still to fish open.
+    EXPECT_TRUE(contains(html, "<tr class=\"next filler\"><td class=\"b\">x (A7)</td>"));
+    EXPECT_TRUE(contains(html, "<td class=\"dim\" colspan=\"2\">empty</td>"));
+    EXPECT_TRUE(contains(html, "<details><summary>Day 1</summary>"));
+    EXPECT_TRUE(contains(html, "<details open><summary>Day 3</summary>"));
+    EXPECT_TRUE(contains(html, "Published 2025-03-01"));
+    EXPECT_FALSE(contains(html, "<script"));
+    EXPECT_TRUE(contains(renderResultsPage(kDocument, "", PageLanguage::af), "Individuele uitslae"));
+}
+
+TEST(ResultsPage, OddMemberTypesRenderWithoutFailing) {
+    const char* odd[] = {
+        R"({"teams":[{"position":"x","name":7,"days":{"a":1},"fish":null,"weightKg":"heavy","points":[1]}]})",
+        R"({"anglers":[{"days":[5,null,{"peg":{"x":1}}]}],"days":[1],"daysWithResults":[1]})",
+        R"({"draw":[{"day":null,"zones":[{"pegs":[null,7,{"filler":"yes"}]}]},{"zones":5}]})",
+        R"({"weightDecimals":1e300,"teams":[{"weightKg":1e308}],"daysWithResults":[1]})",
+        R"({"weightDecimals":-4,"days":[{"a":1}],"daysWithResults":"1"})",
+    };
+    for (const char* text : odd) {
+        Json doc = kDocument;
+        doc.update(Json::parse(text));
+        const std::string html = renderResultsPage(doc, "not a time", PageLanguage::af);
+        EXPECT_TRUE(contains(html, "</html>")) << text;
+    }
+}
+
+TEST(ResultsDocument, AcceptsTheDocumentAndNamesTheFirstProblem) {
+    EXPECT_EQ(resultsDocumentProblem(kDocument), std::nullopt);
+    Json minimal = {{"format", "vangbord-results"}, {"version", 1.0}, {"slug", "a"}, {"name", ""}};
+    EXPECT_EQ(resultsDocumentProblem(minimal), std::nullopt);
+    EXPECT_NE(resultsDocumentProblem(Json::array()), std::nullopt);
+    for (const char* slug : {"A-b_9", "kompetisie"}) EXPECT_TRUE(isSafeSlug(slug)) << slug;
+    for (const char* slug : {"", "_a", "a/b", "a.b", "ê", "a b", "a%2F"})
+        EXPECT_FALSE(isSafeSlug(slug)) << slug;
+}
+
+}  // namespace
+}  // namespace vb

@@ -1,0 +1,56 @@
+#pragma once
+// A real vangbord-server for end-to-end tests: its own data file in a temporary folder,
+// accounts made through the server's command line, and a free port on 127.0.0.1. The
+// destructor stops the server and removes the folder. Failures throw std::runtime_error.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vb {
+
+class TestServer {
+  public:
+    struct CommandResult {
+        int status = -1;  // exit status
+        std::string out;
+        std::string err;
+    };
+
+    // Starts the server at once; `extraArgs` go on its command line (e.g. --static DIR).
+    explicit TestServer(std::vector<std::string> extraArgs = {});
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Adds an account (role admin, scorer or viewer); works while the server runs.
+    void addUser(const std::string& name, const std::string& role, const std::string& password) const;
+    // A new upload token for publishing.
+    std::string createUploadToken() const;
+    // Runs `vangbord-server --data FILE args…` with `input` on stdin.
+    CommandResult runCommand(const std::vector<std::string>& args, const std::string& input = "") const;
+
+    // Starts again on the same port with the same data file.
+    void start();
+    void stop();
+    void restart() {
+        stop();
+        start();
+    }
+
+    int port() const { return port_; }
+    std::string url() const;  // http://127.0.0.1:PORT, no trailing slash
+    const std::string& dataFile() const { return dataFile_; }
+    const std::string& folder() const { return folder_; }
+
+  private:
+    std::vector<std::string> extraArgs_;
+    std::string folder_;
+    std::string dataFile_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    int stdout_ = -1;  // kept open so the server never writes into a closed pipe
+};
+
+}  // namespace vb
