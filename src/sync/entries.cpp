@@ -62,6 +62,9 @@ namespace {
 
 constexpr const char* kOrder = "_o";
 
+// The competition's lists that flatten into entries of their own rather than into `meta`.
+const char* const kEntryLists[] = {"teams", "anglers", "days", "drawOrder", "heavyFish"};
+
 const char* const kDayMaps[] = {"catches", "anglerPenalties", "teamPenalties", "teamBonus"};
 
 bool isDayMap(std::string_view member) {
@@ -210,7 +213,7 @@ Competition detailsOf(const Competition& c) {
 
 Json detailsJson(const Competition& c) {
     Json details = toJson(detailsOf(c));
-    for (const char* list : {"teams", "anglers", "days", "drawOrder", "heavyFish"}) details.erase(list);
+    for (const char* list : kEntryLists) details.erase(list);
     return details;
 }
 
@@ -431,7 +434,7 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
     body["name"] = *name;
     if (auto details = meta->find("competition"); details != meta->end() && details->is_object())
         for (auto it = details->begin(); it != details->end(); ++it) body[it.key()] = it.value();
-    for (const char* list : {"teams", "anglers", "days", "drawOrder", "heavyFish"}) body.erase(list);
+    for (const char* list : kEntryLists) body.erase(list);
     body["teams"] = Json::array();
     body["anglers"] = Json::array();
     body["days"] = Json::array();
