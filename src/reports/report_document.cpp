@@ -111,9 +111,10 @@ void ReportDocument::text(std::string_view text, double x, double baseline, Rgb 
     pdf_.text(winAnsi(text), x, baseline, font_, colour, align);
 }
 
-// Greedy word wrap; a word wider than the line is broken between characters.
-std::vector<std::string> ReportDocument::wrap(std::string_view text, double width,
-                                              const PdfFont& font) const {
+// Greedy word wrap. A word wider than the line stays whole when it fits `wordRoom` (a table
+// cell lends it its padding); a longer one is broken between characters.
+std::vector<std::string> ReportDocument::wrap(std::string_view text, double width, const PdfFont& font,
+                                              double wordRoom) const {
     std::vector<std::string> lines;
     for (std::string_view paragraph : splitOn(text, '\n')) {
         std::string line;
@@ -125,6 +126,10 @@ std::vector<std::string> ReportDocument::wrap(std::string_view text, double widt
             }
             if (!line.empty()) lines.push_back(std::move(line));
             line.clear();
+            if (pdf_.textWidth(word, font) <= std::max(width, wordRoom) + kFitSlack) {
+                line = word;
+                continue;
+            }
             for (char c : word) {
                 if (!line.empty() && pdf_.textWidth(line + c, font) > width + kFitSlack) {
                     lines.push_back(std::move(line));
@@ -321,7 +326,8 @@ ReportDocument::LaidRow ReportDocument::layRow(const std::vector<TableCell>& cel
             block.font = {bold || c.bold, fontSize};
             block.align = cell.align.value_or(c.align);
         }
-        block.lines = wrap(winAnsi(cell.text), block.width - padding.left - padding.right, block.font);
+        block.lines =
+            wrap(winAnsi(cell.text), block.width - padding.left - padding.right, block.font, block.width);
         row.lines = std::max(row.lines, static_cast<int>(block.lines.size()));
         row.cells.push_back(std::move(block));
         x += row.cells.back().width;
@@ -346,15 +352,21 @@ void ReportDocument::drawRow(const LaidRow& row, double top, int firstLine, int 
             cell.valign == Block::VAlign::bottom
                 ? top + height - cell.padding.bottom - block
                 : top + cell.padding.top + (height - cell.padding.top - cell.padding.bottom - block) / 2;
+        const double room = cell.width - cell.padding.left - cell.padding.right;
         double x = cell.x + cell.padding.left;
         if (cell.align == Align::right)
             x = cell.x + cell.width - cell.padding.right;
         else if (cell.align == Align::center)
             x = cell.x + cell.width / 2;
-        for (int i = 0; i < shown; ++i)
-            pdf_.text(cell.lines[static_cast<size_t>(firstLine + i)], x,
-                      textTop + i * step + baselineOffset(row.fontSize), cell.font, cell.textColour,
-                      cell.align);
+        for (int i = 0; i < shown; ++i) {
+            const std::string& line = cell.lines[static_cast<size_t>(firstLine + i)];
+            const double baseline = textTop + i * step + baselineOffset(row.fontSize);
+            // A word that only fits by using the padding sits in the middle of the cell.
+            if (pdf_.textWidth(line, cell.font) > room + kFitSlack)
+                pdf_.text(line, cell.x + cell.width / 2, baseline, cell.font, cell.textColour, Align::center);
+            else
+                pdf_.text(line, x, baseline, cell.font, cell.textColour, cell.align);
+        }
     }
 }
 

@@ -120,7 +120,8 @@ class ReportDocument {
                    double fontSize, double minHeight) const;
     void drawRow(const LaidRow& row, double top, int firstLine, int lineCount, double height);
     std::vector<double> columnWidths(const ReportTable& table);
-    std::vector<std::string> wrap(std::string_view winAnsi, double width, const PdfFont& font) const;
+    std::vector<std::string> wrap(std::string_view winAnsi, double width, const PdfFont& font,
+                                  double wordRoom = 0) const;
     std::string fitWinAnsi(std::string winAnsi, double width) const;
 
     const CompetitionRecord& record_;

@@ -1,0 +1,104 @@
+// vangbord-cli pdf RECORD --doc NAME [--day N] [--days 1,2] [--blank] [--lang af|en] -o OUT:
+// writes one document of the record, as the program would print it.
+
+#include <charconv>
+#include <fstream>
+
+#include "cli/command.h"
+#include "frame/messages/messages.h"
+#include "model/json.h"
+#include "model/record.h"
+#include "reports/documents.h"
+#include "scoring/scoring_engine.h"
+
+namespace vb::cli {
+namespace {
+
+constexpr const char* kDocumentNames =
+    "draw, score-cards, team-results, merit-list, all-results, trophy-list, medals, catch-summary, "
+    "team-stats";
+
+int parseDay(std::string_view text, std::string_view option) {
+    int day = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), day);
+    if (error != std::errc() || end != text.data() + text.size() || day < 1)
+        throw UsageError(std::string(option) + " needs day numbers of 1 or more, not '" + std::string(text) +
+                         "'");
+    return day;
+}
+
+std::vector<int> parseDays(std::string_view list) {
+    std::vector<int> days;
+    while (true) {
+        const size_t comma = list.find(',');
+        days.push_back(parseDay(list.substr(0, comma), "--days"));
+        if (comma == std::string_view::npos) return days;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+int writePdf(const Invocation& inv) {
+    const auto positional = inv.positional({"--doc", "--day", "--days", "--lang"});
+    if (positional.size() != 1) throw UsageError("pdf needs one RECORD file (see --help)");
+    const std::string name = inv.option("--doc");
+    if (name.empty()) throw UsageError(std::string("pdf needs --doc NAME, one of: ") + kDocumentNames);
+    const std::string out = inv.option("-o");
+    if (out.empty()) throw UsageError("pdf needs -o OUT, the file to write");
+    const std::string lang = inv.option("--lang", "af");
+    if (lang != "af" && lang != "en") throw UsageError("--lang must be af or en, not '" + lang + "'");
+
+    // As the program holds it after loading from its store.
+    const CompetitionRecord record = normaliseRecord(readRecordFile(positional[0]));
+    const Translate translate = [lang](std::string_view key, const Json& values) {
+        return vb::translate(key, values, lang);
+    };
+    const auto results = [&] { return computeResults(record.rules, record.competition); };
+
+    std::string bytes;
+    if (name == "draw") {
+        std::vector<int> days;
+        if (inv.flag("--days"))
+            days = parseDays(inv.option("--days"));
+        else if (inv.flag("--day"))
+            days = {parseDay(inv.option("--day"), "--day")};
+        else
+            for (const CompetitionDay& day : record.competition.days) days.push_back(day.day);
+        bytes = drawPdf(record, translate, days);
+    } else if (name == "score-cards") {
+        if (!inv.flag("--day")) throw UsageError("score-cards needs --day N");
+        bytes = scoreCardsPdf(record, results(), translate, parseDay(inv.option("--day"), "--day"),
+                              inv.flag("--blank"));
+    } else if (name == "team-results") {
+        bytes = teamResultsPdf(record, results(), translate);
+    } else if (name == "merit-list") {
+        bytes = individualPdf(record, results(), translate);
+    } else if (name == "all-results") {
+        bytes = allResultsPdf(record, results(), translate);
+    } else if (name == "trophy-list") {
+        bytes = trophyListPdf(record, results(), translate);
+    } else if (name == "medals") {
+        bytes = medalsPdf(record, results(), translate);
+    } else if (name == "catch-summary") {
+        bytes = catchSummaryPdf(record, results(), translate);
+    } else if (name == "team-stats") {
+        bytes = teamStatsPdf(record, results(), translate);
+    } else {
+        throw UsageError("unknown document '" + name + "', use one of: " + kDocumentNames);
+    }
+
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) throw UsageError("cannot write " + out);
+    const Json written{{"file", out}, {"bytes", bytes.size()}};
+    printLine(inv.pretty ? toPrettyJsonText(written) : toJsonText(written));
+    return 0;
+}
+
+const CommandRegistration registration{{"pdf",
+                                        "pdf RECORD --doc NAME [--day N] [--days 1,2] [--blank] [--lang "
+                                        "af|en] -o OUT   one PDF document of the record",
+                                        writePdf}};
+
+}  // namespace
+}  // namespace vb::cli

@@ -1,0 +1,64 @@
+#include "reports/document_support.h"
+
+#include "frame/messages/number_format.h"
+
+namespace vb {
+
+DocumentNames::DocumentNames(const Competition& competition) {
+    anglers_.reserve(competition.anglers.size());
+    for (const Angler& a : competition.anglers) anglers_.emplace(a.id, &a);
+    teams_.reserve(competition.teams.size());
+    for (const Team& t : competition.teams) teams_.emplace(t.id, &t);
+}
+
+const Angler* DocumentNames::angler(std::string_view id) const {
+    auto it = anglers_.find(id);
+    return it == anglers_.end() ? nullptr : it->second;
+}
+
+const Team* DocumentNames::team(std::string_view id) const {
+    auto it = teams_.find(id);
+    return it == teams_.end() ? nullptr : it->second;
+}
+
+std::string DocumentNames::teamName(const std::optional<std::string>& teamId) const {
+    if (!teamId) return {};
+    const Team* t = team(*teamId);
+    return t && !t->name.empty() ? t->name : *teamId;
+}
+
+std::string DocumentNames::anglerName(std::string_view anglerId) const {
+    const Angler* a = angler(anglerId);
+    return a && !a->name.empty() ? a->name : std::string(anglerId);
+}
+
+std::string DocumentNames::anglerTeamName(std::string_view anglerId) const {
+    const Angler* a = angler(anglerId);
+    return a ? teamName(a->teamId) : std::string();
+}
+
+std::string DocumentNames::affiliationNo(std::string_view anglerId) const {
+    const Angler* a = angler(anglerId);
+    return a && a->affiliationNo ? std::to_string(*a->affiliationNo) : std::string();
+}
+
+std::string fishText(double fish) {
+    return formatNumber(fish);
+}
+
+std::string weightText(double kg, const RuleView& rules) {
+    return formatWeight(kg, rules.weightDecimals);
+}
+
+std::string dayPointsText(const AnglerDayResult& day) {
+    if (!day.peg) return "-";
+    std::string text = formatNumber(day.points);
+    if (day.penalty != 0) text += " (-" + formatNumber(day.penalty) + ")";
+    return text;
+}
+
+std::string dayHead(const ReportDocument& doc, int day) {
+    return doc.translate("day") + " " + std::to_string(day);
+}
+
+}  // namespace vb
