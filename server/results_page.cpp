@@ -29,6 +29,7 @@ struct Labels {
     const char* noResults;
     const char* noDraw;
     const char* emptyPeg;
+    const char* filler;
     const char* publishedResults;
     const char* nothingPublished;
     const char* notFound;
@@ -55,6 +56,7 @@ constexpr Labels kAfrikaans{"af",
                             "Nog geen uitslae nie.",
                             "Nog geen trekking nie.",
                             "leeg",
+                            "vuller",
                             "Gepubliseerde uitslae",
                             "Nog niks gepubliseer nie.",
                             "Nie gevind nie",
@@ -80,6 +82,7 @@ constexpr Labels kEnglish{"en",
                           "No results yet.",
                           "No draw yet.",
                           "empty",
+                          "filler",
                           "Published results",
                           "Nothing published yet.",
                           "Not found",
@@ -122,7 +125,8 @@ box-shadow:1px 0 0 var(--line)}
 details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
 summary{cursor:pointer;font-weight:600;padding:8px 0}
 details .scroll{margin-bottom:10px}
-.draw td:first-child{width:4.5rem}
+.draw td{white-space:normal}
+.draw td:first-child{width:5.5rem;white-space:nowrap}
 .draw tr.next td{border-top:2px solid var(--muted)}
 .filler td{font-style:italic;color:var(--muted)}
 ul.list{list-style:none;padding:0;margin:0}
@@ -346,10 +350,7 @@ class ResultsPage {
                 out_ += "<td class=\"n\">";
                 const Json& day = at(days, i);
                 std::string peg = textOf(member(day, "peg"));
-                if (hasResults(i) && !member(day, "points").is_null())
-                    out_ += pointsOf(member(day, "points"));
-                else if (peg.empty())
-                    out_ += "–";
+                out_ += hasResults(i) ? pointsOf(member(day, "points")) : "–";
                 if (!peg.empty())
                     out_ += "<span class=\"sub\">" + std::string(l_.peg) + " " + escape(peg) + "</span>";
                 out_ += "</td>";
@@ -385,27 +386,27 @@ class ResultsPage {
             for (const auto& zone : listOf(day, "zones")) {
                 out_ += "<h3>" + std::string(l_.zone) + " " + escape(textOf(member(zone, "zone"))) + "</h3>";
                 out_ += "<div class=\"scroll\"><table class=\"draw\"><thead><tr><th>" + std::string(l_.peg) +
-                        "</th><th>" + l_.team + "</th><th>" + l_.angler + "</th></tr></thead><tbody>";
+                        "</th><th>" + l_.angler + "</th></tr></thead><tbody>";
                 std::optional<std::string> subZone;
                 for (const auto& peg : listOf(zone, "pegs")) {
-                    std::string thisSubZone = textOf(member(peg, "subZone"));
-                    std::vector<std::string> classes;
-                    if (subZone && *subZone != thisSubZone) classes.push_back("next");
-                    if (member(peg, "filler") == Json(true)) classes.push_back("filler");
+                    // A thicker line where the next sub-zone starts.
+                    const std::string thisSubZone = textOf(member(peg, "subZone"));
+                    const bool next = subZone && *subZone != thisSubZone;
                     subZone = thisSubZone;
-                    out_ += "<tr";
-                    if (!classes.empty()) {
-                        out_ += " class=\"" + classes[0];
-                        if (classes.size() > 1) out_ += " " + classes[1];
-                        out_ += "\"";
-                    }
-                    std::string team = textOf(member(peg, "team"));
-                    std::string angler = textOf(member(peg, "angler"));
-                    out_ += "><td class=\"b\">" + escape(textOf(member(peg, "peg"))) + "</td>";
-                    if (team.empty() && angler.empty() && member(peg, "filler") != Json(true)) {
-                        out_ += "<td class=\"dim\" colspan=\"2\">" + std::string(l_.emptyPeg) + "</td></tr>";
+                    const bool filler = member(peg, "filler") == Json(true);
+                    out_ += next ? (filler ? "<tr class=\"next filler\">" : "<tr class=\"next\">")
+                                 : (filler ? "<tr class=\"filler\">" : "<tr>");
+                    out_ += "<td class=\"b\">" + escape(textOf(member(peg, "peg"))) + "</td>";
+                    const std::string team = textOf(member(peg, "team"));
+                    const std::string angler = textOf(member(peg, "angler"));
+                    if (filler) {
+                        out_ += "<td>" + std::string(l_.filler) + "</td></tr>";
+                    } else if (team.empty() && angler.empty()) {
+                        out_ += "<td class=\"dim\">" + std::string(l_.emptyPeg) + "</td></tr>";
                     } else {
-                        out_ += "<td>" + escape(team) + "</td><td>" + escape(angler) + "</td></tr>";
+                        out_ += "<td>" + escape(angler);
+                        if (!team.empty()) out_ += "<span class=\"sub\">" + escape(team) + "</span>";
+                        out_ += "</td></tr>";
                     }
                 }
                 out_ += "</tbody></table></div>";

@@ -37,7 +37,7 @@ TEST(ResultsPage, ShowsTeamsAnglersAndDraw) {
     // The draw: a filler in its own style after a sub-zone change, an empty peg, and the
     // day still to fish open.
     EXPECT_TRUE(contains(html, "<tr class=\"next filler\"><td class=\"b\">x (A7)</td>"));
-    EXPECT_TRUE(contains(html, "<td class=\"dim\" colspan=\"2\">empty</td>"));
+    EXPECT_TRUE(contains(html, "<td class=\"dim\">empty</td>"));
     EXPECT_TRUE(contains(html, "<details><summary>Day 1</summary>"));
     EXPECT_TRUE(contains(html, "<details open><summary>Day 3</summary>"));
     EXPECT_TRUE(contains(html, "Published 2025-03-01"));
