@@ -1,0 +1,342 @@
+// vangbord-cli --profile DIR …: the headless sync client. Each command does what the pages
+// do, through the same accounts, store and sync engine as the desktop program, on the
+// profile's settings, database and credentials.
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "cli/command.h"
+#include "import/safbaf_workbook.h"
+#include "model/ids.h"
+#include "model/json.h"
+#include "model/text.h"
+#include "publish/publish_client.h"
+#include "publish/results_document.h"
+#include "scoring/scoring_engine.h"
+#include "sync/client.h"
+#include "sync/wait.h"
+
+namespace vb::cli {
+namespace {
+
+// The application object and the profile's client, loaded, for the length of one command.
+struct ClientRun {
+    explicit ClientRun(const Invocation& inv)
+        : app(argc, argv), client(Profile::resolveFolder(QString::fromStdString(inv.profile))) {
+        waitFor(client.load());
+    }
+
+    const Session& session() const {
+        if (!client.accounts.session()) throw UsageError("not logged in (run login first)");
+        return *client.accounts.session();
+    }
+    void requireEditor() const {
+        session();
+        if (!client.accounts.canEdit()) throw UsageError("a viewer can only look: ask the admin for changes");
+    }
+
+    // The competition as the competition page opens it: from the store, or downloaded first
+    // when it is only on the website.
+    CompetitionRecord open(const std::string& id) {
+        auto record = waitFor(client.store.get(id));
+        if (!record && client.accounts.session()) record = waitFor(client.engine.downloadRecord(id));
+        if (!record) throw UsageError("no competition " + id);
+        return *record;
+    }
+
+    static inline int argc = 1;
+    static inline char name[] = "vangbord-cli";
+    static inline char* argv[] = {name, nullptr};
+    QCoreApplication app;
+    SyncClient client;
+};
+
+void print(const Invocation& inv, const Json& value) {
+    printLine(inv.pretty ? toPrettyJsonText(value) : toJsonText(value));
+}
+
+std::string onlyArgument(const Invocation& inv, const std::vector<std::string>& valueOptions,
+                         const char* usage) {
+    auto args = inv.positional(valueOptions);
+    if (args.size() != 1) throw UsageError(std::string("usage: ") + usage);
+    return args.front();
+}
+
+std::string textMember(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int login(const Invocation& inv) {
+    const std::string user = inv.option("--user");
+    const std::string password = inv.option("--password");
+    if (user.empty() || password.empty())
+        throw UsageError("usage: login [--site URL] --user USER --password PASSWORD");
+    ClientRun run(inv);
+    const std::string site = inv.option("--site", run.client.accounts.readPublishSettings().siteUrl);
+    Session session;
+    try {
+        session = waitFor(run.client.accounts.login(
+            QString::fromStdString(site), QString::fromStdString(user), QString::fromStdString(password)));
+    } catch (const ApiError& e) {
+        throw UsageError("login failed (" + std::string(apiErrorKindName(e.kind)) + "): " + e.what());
+    }
+    // A log-in starts a pass at once, as in the program.
+    waitFor(run.client.engine.syncPass());
+    if (!run.client.accounts.sessionStored())
+        std::cerr << "vangbord-cli: no credential storage: the session lasts for this run only\n";
+    print(inv, Json{{"user", session.user.json},
+                    {"site", session.site},
+                    {"stored", run.client.accounts.sessionStored()},
+                    {"sync", toJson(run.client.engine.status())}});
+    return 0;
+}
+
+int logout(const Invocation& inv) {
+    ClientRun run(inv);
+    run.session();
+    // The count the log-out question names: those changes stay here for the next log-in.
+    const int pending = waitFor(run.client.engine.pendingCount());
+    waitFor(run.client.accounts.logout());
+    print(inv, Json{{"pending", pending}});
+    return 0;
+}
+
+int sync(const Invocation& inv) {
+    ClientRun run(inv);
+    run.session();
+    waitFor(run.client.engine.syncPass());
+    const SyncStatus& status = run.client.engine.status();
+    print(inv, toJson(status));
+    if (!run.client.accounts.session()) {
+        std::cerr << "vangbord-cli: the website ended the session: log in again\n";
+        return 1;
+    }
+    if (status.state == SyncStatus::State::offline) {
+        std::cerr << "vangbord-cli: the website cannot be reached; the changes wait here\n";
+        return 1;
+    }
+    if (status.state == SyncStatus::State::error) {
+        std::cerr << "vangbord-cli: sync failed: " << status.error.value_or("") << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int list(const Invocation& inv) {
+    ClientRun run(inv);
+    const auto local = waitFor(run.client.store.list());
+    const auto bookmarks = waitFor(run.client.store.syncStates());
+    const auto remote = run.client.engine.remoteCompetitions();
+
+    std::set<std::string> localIds;
+    for (const auto& c : local) localIds.insert(c.id);
+    auto serverEntry = [&](const std::string& id) -> const Json* {
+        for (const Json& entry : remote)
+            if (textMember(entry, "id") == id) return &entry;
+        return nullptr;
+    };
+    std::vector<Json> rows;
+    for (const auto& c : local) {
+        Json row = {{"id", c.id},
+                    {"name", c.name},
+                    {"updatedAt", c.updatedAt},
+                    {"local", true},
+                    {"uploaded", bookmarks.count(c.id) > 0}};
+        if (const Json* entry = serverEntry(c.id); entry && !textMember(*entry, "updatedByName").empty())
+            row["updatedByName"] = textMember(*entry, "updatedByName");
+        rows.push_back(std::move(row));
+    }
+    for (const Json& entry : remote) {
+        const std::string id = textMember(entry, "id");
+        auto deleted = entry.find("deleted");
+        if (localIds.count(id) || (deleted != entry.end() && *deleted == true)) continue;
+        Json row = {{"id", id},
+                    {"name", textMember(entry, "name")},
+                    {"updatedAt", textMember(entry, "updatedAt")},
+                    {"local", false}};
+        if (!textMember(entry, "updatedByName").empty())
+            row["updatedByName"] = textMember(entry, "updatedByName");
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+        return a["updatedAt"].get<std::string>() > b["updatedAt"].get<std::string>();
+    });
+    Json out = Json::array();
+    for (Json& row : rows) out.push_back(std::move(row));
+    print(inv, out);
+    return 0;
+}
+
+int show(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, {}, "show ID");
+    ClientRun run(inv);
+    print(inv, recordToJson(run.open(id)));
+    return 0;
+}
+
+int create(const Invocation& inv) {
+    const std::string name(trimText(onlyArgument(inv, {"--rules"}, "create NAME [--rules ID]")));
+    if (name.empty()) throw UsageError("the name is empty");
+    ClientRun run(inv);
+    run.requireEditor();
+    // The rule sets the create form offers: the built-in ones, then library rule sets
+    // without validation issues.
+    std::vector<RuleSet> offered = builtInRuleSets();
+    for (RuleSet& rules : waitFor(run.client.store.listRuleSets()))
+        if (validateRuleSet(rules).empty()) offered.push_back(std::move(rules));
+    const std::string rulesId = inv.option("--rules", offered.front().id());
+    auto chosen =
+        std::find_if(offered.begin(), offered.end(), [&](const RuleSet& r) { return r.id() == rulesId; });
+    if (chosen == offered.end()) throw UsageError("no usable rule set " + rulesId);
+    CompetitionRecord record = createRecord(name, *chosen, createCompetition(name, *chosen));
+    waitFor(run.client.engine.saveRecord(record));
+    print(inv, recordToJson(record));
+    return 0;
+}
+
+int importWorkbookFile(const Invocation& inv) {
+    const std::string path = onlyArgument(inv, {"--rules"}, "import-workbook FILE [--rules ID]");
+    ClientRun run(inv);
+    run.requireEditor();
+    auto competition = loadSafbafWorkbook(readFile(path));
+    if (!competition) throw UsageError("could not import the workbook: " + competition.error());
+    const RuleSet chosen =
+        inv.flag("--rules") ? readRuleSetArgument(inv.option("--rules")) : builtInRuleSets().front();
+    CompetitionRecord record =
+        importedRecord(std::move(*competition), std::filesystem::path(path).filename().string(), chosen);
+    waitFor(run.client.engine.saveRecord(record));
+    print(inv, recordToJson(record));
+    return 0;
+}
+
+// The entry kinds a record flattens into (deleted and rs: are not a competition's own).
+bool isRecordEntryKind(const std::string& kind) {
+    static const std::set<std::string> kinds = {"meta", "rules", "draw", "team", "angler", "heavy",
+                                                "day",  "catch", "pen",  "tpen", "bonus"};
+    return kinds.count(kind) > 0;
+}
+
+int set(const Invocation& inv) {
+    auto args = inv.positional({});
+    if (args.size() != 3) throw UsageError("usage: set ID KEY JSON");
+    const std::string &id = args[0], &key = args[1];
+    if (!isRecordEntryKind(splitEntryKey(key).kind)) throw UsageError("not an entry key: " + key);
+    std::string why;
+    auto value = parseJson(args[2], &why);
+    if (!value) throw UsageError("the value is not JSON: " + why);
+    ClientRun run(inv);
+    run.requireEditor();
+    const CompetitionRecord base = run.open(id);
+    const EntryMap entries = applyChanges(toEntries(base), {{key, *value}});
+    auto edited = fromEntries(id, entries, nowIso());
+    // The record must hold the value as given: one it cannot hold would be left out when
+    // rebuilt, and the save would then delete the entry instead.
+    bool holds = false;
+    if (edited) {
+        const ChangeList differences = diffEntries(entries, toEntries(*edited, entries));
+        holds = std::none_of(differences.begin(), differences.end(),
+                             [&](const EntryChange& c) { return c.key == key; });
+    }
+    if (!holds) throw UsageError("the competition cannot hold this value of " + key);
+    print(inv, recordToJson(waitFor(run.client.engine.saveRecordChanges(base, *edited))));
+    return 0;
+}
+
+int remove(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, {}, "delete ID");
+    ClientRun run(inv);
+    run.requireEditor();
+    if (!waitFor(run.client.store.get(id))) throw UsageError("no competition " + id + " on this computer");
+    // Who may delete: an admin always; others a competition never uploaded, or one they created.
+    const bool uploaded = waitFor(run.client.store.syncStates()).count(id) > 0;
+    bool creator = false;
+    for (const Json& entry : run.client.engine.remoteCompetitions())
+        if (textMember(entry, "id") == id)
+            creator = textMember(entry, "createdBy") == run.session().user.id();
+    if (!run.client.accounts.isAdmin() && uploaded && !creator)
+        throw UsageError("only the admin or its creator can delete this competition");
+    waitFor(run.client.engine.deleteRecord(id));
+    print(inv, Json{{"deleted", id}});
+    return 0;
+}
+
+Results currentResults(const CompetitionRecord& record) {
+    try {
+        return computeResults(record.rules, record.competition);
+    } catch (const std::exception&) {
+        // Rules the engine cannot work with: still list the teams and anglers.
+        Competition withoutDays = record.competition;
+        withoutDays.days.clear();
+        return computeResults(record.rules, withoutDays);
+    }
+}
+
+std::string publishFailure(const PublishError& e) {
+    return e.key == "publishServer" || e.key == "publishOffline" ? e.key + " (" + e.detail() + ")" : e.key;
+}
+
+int publish(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, {}, "publish ID");
+    ClientRun run(inv);
+    run.requireEditor();
+    const CompetitionRecord base = run.open(id);
+    PublishClient publisher(run.client.http, run.client.accounts);
+    const std::string slug = publishSlug(base);
+    try {
+        waitFor(publisher.publish(buildResultsDocument(base, currentResults(base))));
+    } catch (const PublishError& e) {
+        throw UsageError("publish failed: " + publishFailure(e));
+    }
+    CompetitionRecord edited = base;
+    edited.updatedAt = nowIso();
+    edited.competition.publish = PublishInfo{slug, edited.updatedAt, Json::object()};
+    waitFor(run.client.engine.saveRecordChanges(base, edited));
+    print(inv, Json{{"slug", slug}, {"url", publisher.pageAddress(slug)}});
+    return 0;
+}
+
+int unpublish(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, {}, "unpublish ID");
+    ClientRun run(inv);
+    run.requireEditor();
+    const CompetitionRecord base = run.open(id);
+    if (!base.competition.publish) throw UsageError("competition " + id + " is not published");
+    PublishClient publisher(run.client.http, run.client.accounts);
+    const std::string slug = base.competition.publish->slug;
+    try {
+        waitFor(publisher.unpublish(slug));
+    } catch (const PublishError& e) {
+        throw UsageError("unpublish failed: " + publishFailure(e));
+    }
+    CompetitionRecord edited = base;
+    edited.updatedAt = nowIso();
+    edited.competition.publish.reset();
+    waitFor(run.client.engine.saveRecordChanges(base, edited));
+    print(inv, Json{{"unpublished", slug}});
+    return 0;
+}
+
+const CommandRegistration registrations[] = {
+    CommandRegistration{
+        {"login", "login [--site URL] --user USER --password PASSWORD  log in to the website", login}},
+    CommandRegistration{
+        {"logout", "logout  end the session; prints how many competitions still wait to upload", logout}},
+    CommandRegistration{{"sync", "sync  one synchronisation pass; prints the sync status", sync}},
+    CommandRegistration{{"list", "list  the competitions on this computer and on the website", list}},
+    CommandRegistration{{"show", "show ID  a competition (downloaded first when only on the website)", show}},
+    CommandRegistration{{"create", "create NAME [--rules ID]  a new competition", create}},
+    CommandRegistration{{"import-workbook",
+                         "import-workbook FILE [--rules ID|FILE]  a federation workbook as a new competition",
+                         importWorkbookFile}},
+    CommandRegistration{{"set", "set ID KEY JSON  change one entry of a competition (null deletes it)", set}},
+    CommandRegistration{{"delete", "delete ID  delete a competition (the website too once synced)", remove}},
+    CommandRegistration{{"publish", "publish ID  publish the results to the website", publish}},
+    CommandRegistration{{"unpublish", "unpublish ID  remove the results from the website", unpublish}},
+};
+
+}  // namespace
+}  // namespace vb::cli

@@ -1,0 +1,508 @@
+// The sync engine end to end: several profiles ("computers") against the real vangbord-server
+// on 127.0.0.1, each with its own SQLite store and credentials. Where a test needs the website
+// to hold a request or answer badly, a test website in front of the server does that.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "model/ids.h"
+#include "support/championship.h"
+#include "support/test_server.h"
+#include "sync/client.h"
+#include "sync/test_website.h"
+#include "sync/wait.h"
+
+namespace vb {
+namespace {
+
+const char* passwordOf(const std::string& user) {
+    if (user == "admin") return "pw-admin-1";
+    if (user == "ann") return "pw-ann-1";
+    if (user == "ben") return "pw-ben-1";
+    return "pw-vic-1";
+}
+
+// Runs the event loop for a while (the scheduler's timers fire meanwhile).
+void spin(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// One computer: a profile folder with the whole client, logged in as `user` at `site`.
+class Computer {
+  public:
+    Computer(const std::string& site, const std::string& user) : client(folder.path()) {
+        waitFor(client.load());
+        if (!user.empty()) login(site, user);
+    }
+    void login(const std::string& site, const std::string& user) {
+        waitFor(client.accounts.login(QString::fromStdString(site), QString::fromStdString(user),
+                                      passwordOf(user)));
+    }
+
+    SyncStatus pass() {
+        waitFor(client.engine.syncPass());
+        return client.engine.status();
+    }
+    std::optional<CompetitionRecord> get(const std::string& id) { return waitFor(client.store.get(id)); }
+    std::vector<OutboxEntry> outbox(const std::string& id) { return waitFor(client.store.outbox(id)); }
+    std::vector<RuleSet> library() { return waitFor(client.store.listRuleSets()); }
+
+    void create(const CompetitionRecord& record) { waitFor(client.engine.saveRecord(record)); }
+    // Edits the stored competition as the competition page does.
+    CompetitionRecord edit(const std::string& id, const std::function<void(CompetitionRecord&)>& change) {
+        const CompetitionRecord base = *get(id);
+        CompetitionRecord edited = base;
+        change(edited);
+        edited.updatedAt = nowIso();
+        return waitFor(client.engine.saveRecordChanges(base, edited));
+    }
+    std::optional<CompetitionRecord> download(const std::string& id) {
+        return waitFor(client.engine.downloadRecord(id));
+    }
+    // The website's list of competitions, asked directly.
+    std::vector<Json> websiteList() { return waitFor(client.api.competitions(*client.accounts.session())); }
+
+    QTemporaryDir folder;
+    SyncClient client;
+};
+
+// A small competition with a fresh id (the generator always gives the same one).
+CompetitionRecord newCompetition() {
+    CompetitionRecord record = test::makeChampionship({.teams = 2, .seed = 7});
+    record.id = newUuid();
+    record.name = "Toets " + record.id.substr(0, 4);
+    return record;
+}
+
+// Day 1 catch of the competition's `n`-th angler.
+std::string anglerId(const CompetitionRecord& record, size_t n) {
+    return record.competition.anglers.at(n).id;
+}
+void setWeight(CompetitionRecord& record, size_t angler, double kg) {
+    record.competition.days.at(0).catches.set(anglerId(record, angler),
+                                              CatchEntry{2, kg, std::nullopt, Json::object()});
+}
+double weightOf(const CompetitionRecord& record, size_t angler) {
+    const CatchEntry* entry = record.competition.days.at(0).catches.find(anglerId(record, angler));
+    return entry ? entry->weightKg : -1;
+}
+
+const Json* websiteEntry(const std::vector<Json>& list, const std::string& id) {
+    for (const Json& entry : list)
+        if (entry["id"] == id) return &entry;
+    return nullptr;
+}
+
+class SyncEngineTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new TestServer;
+        server->addUser("admin", "admin", passwordOf("admin"));
+        server->addUser("ann", "scorer", passwordOf("ann"));
+        server->addUser("ben", "scorer", passwordOf("ben"));
+        server->addUser("vic", "viewer", passwordOf("vic"));
+    }
+    static void TearDownTestSuite() { delete server; }
+
+    static std::unique_ptr<Computer> computer(const std::string& user, const std::string& site = {}) {
+        return std::make_unique<Computer>(site.empty() ? server->url() : site, user);
+    }
+
+    static TestServer* server;
+};
+
+TestServer* SyncEngineTest::server = nullptr;
+
+TEST_F(SyncEngineTest, TwoScorersEditingDifferentCatchesBothEndWithBoth) {
+    auto ann = computer("ann"), ben = computer("ben");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    EXPECT_EQ(waitFor(ann->client.engine.pendingCount()), 1);  // never uploaded
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_EQ(ann->client.engine.status().pending, 0);
+    EXPECT_TRUE(ann->client.engine.status().lastSync);
+
+    auto downloaded = ben->download(record.id);
+    ASSERT_TRUE(downloaded);
+    EXPECT_TRUE(diffEntries(toEntries(*ann->get(record.id)), toEntries(*downloaded)).empty());
+
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 1.125); });
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 2.25); });
+    EXPECT_EQ(ann->outbox(record.id).size(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+        EXPECT_EQ(ben->pass().state, SyncStatus::State::idle);
+    }
+    for (Computer* c : {ann.get(), ben.get()}) {
+        auto merged = c->get(record.id);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(weightOf(*merged, 0), 1.125);
+        EXPECT_EQ(weightOf(*merged, 1), 2.25);
+        EXPECT_TRUE(c->outbox(record.id).empty());
+    }
+    const Json* listed = websiteEntry(ann->websiteList(), record.id);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["updatedByName"], "ben");
+}
+
+TEST_F(SyncEngineTest, EditMadeWhileTheRequestIsUnderWayWinsAndGoesUpLater) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 1.0); });
+
+    website.holdNextSync(record.id);
+    QFuture<void> pass = ann->client.engine.syncPass();
+    QElapsedTimer clock;
+    clock.start();
+    while (!website.arrived() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(website.arrived());
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 2.0); });
+    website.release();
+    waitFor(pass);
+
+    // The reply carried the older 1.0 of the same entry; the newer local value stays and waits.
+    EXPECT_EQ(weightOf(*ann->get(record.id), 0), 2.0);
+    auto waiting = ann->outbox(record.id);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].value["weightKg"], 2.0);
+
+    ann->pass();
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+    auto ben = computer("ben");
+    EXPECT_EQ(weightOf(*ben->download(record.id), 0), 2.0);
+}
+
+TEST_F(SyncEngineTest, DeletingNeverUploadedSendsNothingAndUploadedGoesToEveryone) {
+    auto ann = computer("ann"), ben = computer("ben");
+
+    const CompetitionRecord local = newCompetition();
+    ann->create(local);
+    ann->edit(local.id, [](CompetitionRecord& r) { setWeight(r, 0, 3.5); });
+    EXPECT_FALSE(ann->outbox(local.id).empty());
+    waitFor(ann->client.engine.deleteRecord(local.id));
+    EXPECT_FALSE(ann->get(local.id));
+    EXPECT_TRUE(ann->outbox(local.id).empty());
+
+    const CompetitionRecord shared = newCompetition();
+    ann->create(shared);
+    ann->pass();
+    EXPECT_FALSE(websiteEntry(ann->websiteList(), local.id));
+    ASSERT_TRUE(ben->download(shared.id));
+
+    waitFor(ann->client.engine.deleteRecord(shared.id));
+    auto queued = ann->outbox(shared.id);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].key, "deleted");
+    EXPECT_EQ(queued[0].value, true);
+    ann->pass();
+    const Json* listed = websiteEntry(ann->websiteList(), shared.id);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["deleted"], true);
+
+    std::vector<std::string> notified;
+    ben->client.engine.onStoreChange(&ben->client.engine,
+                                     [&](const std::string& id) { notified.push_back(id); });
+    EXPECT_EQ(ben->pass().state, SyncStatus::State::idle);
+    EXPECT_FALSE(ben->get(shared.id));
+    EXPECT_EQ(notified, (std::vector<std::string>{shared.id, ""}));
+}
+
+TEST_F(SyncEngineTest, PendingDeletionIsNotUndoneByTheWebsitesDeletion) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann"), admin = computer("admin", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(admin->download(record.id));
+    waitFor(ann->client.engine.deleteRecord(record.id));
+    ann->pass();
+
+    // The admin edits, and deletes while that edit is on its way.
+    admin->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 4.0); });
+    website.holdNextSync(record.id);
+    QFuture<void> pass = admin->client.engine.syncPass();
+    QElapsedTimer clock;
+    clock.start();
+    while (!website.arrived() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(website.arrived());
+    waitFor(admin->client.engine.deleteRecord(record.id));
+    website.release();
+    waitFor(pass);
+    auto waiting = admin->outbox(record.id);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].key, "deleted");
+    admin->pass();
+    EXPECT_TRUE(admin->outbox(record.id).empty());
+}
+
+TEST_F(SyncEngineTest, ViewerSendsNothingAndReceivesEverything) {
+    auto ann = computer("ann"), vic = computer("vic");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(vic->download(record.id));
+    EXPECT_FALSE(vic->client.engine.canEdit());
+
+    vic->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 9.5); });
+    const CompetitionRecord own = newCompetition();
+    vic->create(own);
+    EXPECT_EQ(waitFor(vic->client.engine.pendingCount()), 1);  // the outbox only, not the new one
+    EXPECT_EQ(vic->pass().state, SyncStatus::State::idle);
+    EXPECT_TRUE(vic->outbox(record.id).empty());  // dropped, never sent
+    EXPECT_FALSE(websiteEntry(vic->websiteList(), own.id));
+
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 3.25); });
+    ann->pass();
+    EXPECT_EQ(weightOf(*ann->get(record.id), 0), weightOf(record, 0));  // the viewer's value never arrived
+    vic->pass();
+    EXPECT_EQ(weightOf(*vic->get(record.id), 1), 3.25);
+}
+
+RuleSet libraryRuleSet(const std::string& name) {
+    RuleSet rules = builtInRuleSets().front();
+    rules.set("id", "lib-" + newUuid());
+    rules.set("name", name);
+    return rules;
+}
+
+// Name of the library's rule set with that id; empty when there is none.
+std::string nameIn(const std::vector<RuleSet>& library, const std::string& id) {
+    for (const RuleSet& r : library)
+        if (r.id() == id) return r.name();
+    return {};
+}
+
+TEST_F(SyncEngineTest, OnlyAnAdminSendsLibraryChanges) {
+    // An admin's first exchange uploads the library that was there before the log-in.
+    Computer admin(server->url(), "");
+    const RuleSet early = libraryRuleSet("Vroeg");
+    waitFor(admin.client.engine.saveLibraryRuleSet(early));
+    EXPECT_TRUE(admin.outbox(kLibraryId).empty());
+    admin.login(server->url(), "admin");
+    admin.pass();
+
+    auto ann = computer("ann");
+    std::vector<std::string> notified;
+    ann->client.engine.onStoreChange(&ann->client.engine,
+                                     [&](const std::string& id) { notified.push_back(id); });
+    ann->pass();
+    ASSERT_EQ(nameIn(ann->library(), early.id()), "Vroeg");
+    EXPECT_NE(std::find(notified.begin(), notified.end(), kLibraryId), notified.end());
+
+    // A scorer's edit stays on his computer, until the website sends a newer value.
+    RuleSet annsEdit = early;
+    annsEdit.set("name", "Ann se weergawe");
+    waitFor(ann->client.engine.saveLibraryRuleSet(annsEdit));
+    EXPECT_TRUE(ann->outbox(kLibraryId).empty());
+    ann->pass();
+    admin.pass();
+    EXPECT_EQ(nameIn(admin.library(), early.id()), "Vroeg");
+
+    RuleSet adminsEdit = early;
+    adminsEdit.set("name", "Weergawe 2");
+    waitFor(admin.client.engine.saveLibraryRuleSet(adminsEdit));
+    admin.pass();
+    ann->pass();
+    EXPECT_EQ(nameIn(ann->library(), early.id()), "Weergawe 2");
+
+    waitFor(admin.client.engine.removeLibraryRuleSet(early.id()));
+    admin.pass();
+    ann->pass();
+    EXPECT_EQ(nameIn(ann->library(), early.id()), "");
+}
+
+TEST_F(SyncEngineTest, SessionEndedByTheWebsiteLogsOutAndKeepsTheChanges) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 5.5); });
+    waitFor(ann->client.api.logout(*ann->client.accounts.session()));  // ended elsewhere
+
+    const SyncStatus status = ann->pass();
+    EXPECT_FALSE(ann->client.accounts.session());
+    EXPECT_EQ(status.state, SyncStatus::State::idle);
+    EXPECT_FALSE(status.error);
+    EXPECT_EQ(ann->outbox(record.id).size(), 1u);
+    EXPECT_EQ(weightOf(*ann->get(record.id), 0), 5.5);
+
+    ann->login(server->url(), "ann");
+    ann->pass();
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+    EXPECT_EQ(weightOf(*computer("ben")->download(record.id), 0), 5.5);
+}
+
+TEST_F(SyncEngineTest, RefusedChangesAreDroppedAndTheCompetitionFetchedAfresh) {
+    auto ann = computer("ann"), ben = computer("ben");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+
+    // Ben did not create it: the website refuses his deletion.
+    waitFor(ben->client.engine.deleteRecord(record.id));
+    EXPECT_EQ(ben->pass().state, SyncStatus::State::idle);
+    EXPECT_TRUE(ben->outbox(record.id).empty());
+    auto back = ben->get(record.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, record.name);
+    const Json* listed = websiteEntry(ben->websiteList(), record.id);
+    ASSERT_TRUE(listed);
+    EXPECT_NE((*listed)["deleted"], true);
+}
+
+TEST_F(SyncEngineTest, TooManyRequestsEndsThePassWithAnError) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann", website.url());
+    website.setHandler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != "/api/v1/competitions") return false;
+        response.status = 429;
+        response.set_content(R"({"ok":false,"error":"Slow down"})", "application/json");
+        return true;
+    });
+    const SyncStatus status = ann->pass();
+    EXPECT_EQ(status.state, SyncStatus::State::error);
+    EXPECT_EQ(status.error, "Slow down");
+    EXPECT_TRUE(ann->client.accounts.session());
+}
+
+TEST_F(SyncEngineTest, StoppedWebsiteIsOfflineAndLosesNothing) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 6.5); });
+
+    server->stop();
+    const SyncStatus offline = ann->pass();
+    server->start();
+    EXPECT_EQ(offline.state, SyncStatus::State::offline);
+    EXPECT_FALSE(offline.error);
+    EXPECT_EQ(offline.pending, 1);
+    EXPECT_EQ(ann->outbox(record.id).size(), 1u);
+    EXPECT_TRUE(ann->client.accounts.session());
+
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+    EXPECT_EQ(weightOf(*computer("ben")->download(record.id), 0), 6.5);
+}
+
+TEST_F(SyncEngineTest, CompetitionsTheWebsiteLostAreUploadedInFull) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+
+    TestServer fresh;
+    fresh.addUser("ann", "scorer", passwordOf("ann"));
+    fresh.addUser("ben", "scorer", passwordOf("ben"));
+    waitFor(ann->client.accounts.logout());
+    ann->login(fresh.url(), "ann");
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    auto ben = std::make_unique<Computer>(fresh.url(), "ben");
+    auto copy = ben->download(record.id);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(diffEntries(toEntries(*ann->get(record.id)), toEntries(*copy)).empty());
+}
+
+TEST_F(SyncEngineTest, BadRepliesNeverCorruptTheStore) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    const CompetitionRecord before = *ann->get(record.id);
+    const size_t libraryBefore = ann->library().size();
+
+    RuleSet misnamed = builtInRuleSets().front();
+    misnamed.set("id", "somebody-else");
+    const std::string competitions =
+        R"({"ok":true,"competitions":[{"id":")" + record.id + R"(","rev":999},{"id":"ghost","rev":1}]})";
+    const std::string competitionItems = R"({"ok":true,"rev":1000,"items":[{"key":"meta","value":42},
+        {"key":"rules","value":"x"},{"key":"team:T","value":[1]},{"key":"catch:1:zz","value":"heavy"},7]})";
+    const std::string libraryItems = R"({"ok":true,"rev":5,"items":[{"key":"rs:bad","value":{"name":"x"}},
+        {"key":"rs:also-bad","value":[]},{"key":"rs:somebody","value":)" +
+                                     toJsonText(misnamed.json()) + "}]}";
+    std::string syncReply = competitionItems;
+    std::mutex replyMutex;
+    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/api/v1/competitions") {
+            response.set_content(competitions, "application/json");
+        } else if (request.path == "/api/v1/sync") {
+            auto body = parseJson(request.body);
+            std::lock_guard lock(replyMutex);
+            response.set_content(body && (*body)["competition"] == kLibraryId ? libraryItems : syncReply,
+                                 "application/json");
+        } else {
+            return false;
+        }
+        return true;
+    });
+
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_EQ(*ann->get(record.id), before);  // nothing rebuildable: nothing stored
+    EXPECT_EQ(ann->library().size(), libraryBefore);
+    EXPECT_FALSE(ann->download("ghost"));
+
+    for (const char* garbage :
+         {R"({"ok":true,"rev":"1001","items":[]})", "null", R"({"ok":true,"rev":1001})"}) {
+        {
+            std::lock_guard lock(replyMutex);
+            syncReply = garbage;
+        }
+        ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 7.5); });
+        const SyncStatus status = ann->pass();
+        EXPECT_EQ(status.state, SyncStatus::State::error);
+        EXPECT_TRUE(status.error);
+        EXPECT_EQ(weightOf(*ann->get(record.id), 1), 7.5);
+        EXPECT_FALSE(ann->outbox(record.id).empty());  // kept for the next pass
+    }
+}
+
+TEST_F(SyncEngineTest, SavesInABurstLeadToOnePassAfterTheLast) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    spin(SyncEngine::kSaveDelayMs + 200);  // the pass the creation scheduled has run
+
+    // A second request while a pass runs joins it.
+    const int requestsBefore = website.requests();
+    QFuture<void> first = ann->client.engine.syncPass();
+    QFuture<void> second = ann->client.engine.syncPass();
+    waitFor(first);
+    waitFor(second);
+    const int requestsOfOnePass = website.requests() - requestsBefore;
+    EXPECT_EQ(requestsOfOnePass, 3);  // me, competitions, library
+
+    QElapsedTimer clock;
+    std::vector<qint64> passStarts;
+    ann->client.engine.onStatusChange(&ann->client.engine, [&](const SyncStatus& status) {
+        if (status.state == SyncStatus::State::syncing) passStarts.push_back(clock.elapsed());
+    });
+    clock.start();
+    for (int i = 0; i < 3; ++i) {
+        ann->edit(record.id, [i](CompetitionRecord& r) { setWeight(r, 0, 1.0 + i); });
+        if (i < 2) spin(500);
+    }
+    const qint64 lastSave = clock.elapsed();
+    spin(3000);
+    ASSERT_EQ(passStarts.size(), 1u);
+    EXPECT_GE(passStarts[0] - lastSave, SyncEngine::kSaveDelayMs - 100);
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+}
+
+}  // namespace
+}  // namespace vb

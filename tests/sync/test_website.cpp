@@ -1,0 +1,83 @@
+#include "sync/test_website.h"
+
+#include <stdexcept>
+
+#include "model/json.h"
+
+namespace vb::test {
+
+TestWebsite::TestWebsite(std::string upstream) : upstream_(std::move(upstream)) {
+    auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    };
+    server_.Get(".*", handle);
+    server_.Post(".*", handle);
+    server_.Delete(".*", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test website: no free port");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+TestWebsite::~TestWebsite() {
+    release();
+    server_.stop();
+    thread_.join();
+}
+
+void TestWebsite::setHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+void TestWebsite::holdNextSync(const std::string& competition) {
+    std::lock_guard lock(mutex_);
+    held_ = competition;
+    arrived_ = false;
+    open_ = false;
+}
+
+void TestWebsite::release() {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    released_.notify_all();
+}
+
+void TestWebsite::answer(const httplib::Request& request, httplib::Response& response) {
+    ++requests_;
+    Handler handler;
+    {
+        std::unique_lock lock(mutex_);
+        handler = handler_;
+        if (!held_.empty() && request.path == "/api/v1/sync") {
+            auto body = parseJson(request.body);
+            if (body && body->is_object() && body->value("competition", "") == held_) {
+                held_.clear();
+                arrived_ = true;
+                released_.wait(lock, [this] { return open_; });
+            }
+        }
+    }
+    if (handler && handler(request, response)) return;
+    if (upstream_.empty()) {
+        response.status = 404;
+        return;
+    }
+    httplib::Client client(upstream_);
+    httplib::Headers headers;
+    for (const char* name : {"X-Vangbord-Session", "X-Vangbord-Token"})
+        if (request.has_header(name)) headers.emplace(name, request.get_header_value(name));
+    httplib::Result result = request.method == "GET" ? client.Get(request.target, headers)
+                             : request.method == "POST"
+                                 ? client.Post(request.target, headers, request.body, "application/json")
+                                 : client.Delete(request.target, headers);
+    if (!result) {
+        response.status = 502;
+        return;
+    }
+    response.status = result->status;
+    response.set_content(result->body, "application/json");
+}
+
+}  // namespace vb::test
