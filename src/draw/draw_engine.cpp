@@ -4,8 +4,9 @@
 #include <cmath>
 #include <map>
 #include <random>
-#include <unordered_map>
 #include <unordered_set>
+
+#include "draw/id_index.h"
 
 namespace vb {
 
@@ -162,24 +163,27 @@ bool rulesHaveIssues(const RuleSet& rules) {
     return !validateRuleSet(rules).empty();
 }
 
+// Team id → position in the team list (the first team of a repeated id).
+IdIndex<std::size_t> teamPositions(const Competition& competition) {
+    std::vector<IdIndex<std::size_t>::Entry> entries;
+    entries.reserve(competition.teams.size());
+    for (std::size_t t = 0; t < competition.teams.size(); ++t)
+        entries.emplace_back(competition.teams[t].id, t);
+    return IdIndex<std::size_t>(std::move(entries));
+}
+
 // Who fishes which zone on one day, for every team at once: the same answer as
 // scheduledAngler, without walking the anglers once per peg.
 class Schedule {
   public:
-    Schedule(const RuleView& rules, const Competition& competition)
-        : rules_(rules), competition_(competition) {
-        for (std::size_t t = 0; t < competition.teams.size(); ++t)
-            teamIndex_.try_emplace(competition.teams[t].id, static_cast<int>(t));
+    Schedule(const RuleView& rules, const Competition& competition, const IdIndex<std::size_t>& teams)
+        : rules_(rules), competition_(competition), teams_(teams) {
         startZones_.reserve(competition.anglers.size());
         for (const Angler& angler : competition.anglers) {
             const std::string* start = angler.startZone.get();
             int zone = start ? zoneIndex(rules.zones, *start) : -1;
-            int team = -1;
-            if (zone >= 0 && angler.teamId) {
-                auto it = teamIndex_.find(*angler.teamId);
-                if (it != teamIndex_.end()) team = it->second;
-            }
-            startZones_.push_back({team, zone});
+            const std::size_t* team = zone >= 0 && angler.teamId ? teams.find(*angler.teamId) : nullptr;
+            startZones_.push_back({team ? static_cast<int>(*team) : -1, zone});
         }
     }
 
@@ -197,45 +201,50 @@ class Schedule {
     }
 
     const Angler* angler(std::string_view teamId, std::size_t zone) const {
-        auto it = teamIndex_.find(teamId);
-        if (it == teamIndex_.end()) return nullptr;
-        return table_[static_cast<std::size_t>(it->second) * rules_.zones.size() + zone];
+        const std::size_t* team = teams_.find(teamId);
+        return team ? table_[*team * rules_.zones.size() + zone] : nullptr;
     }
 
   private:
     const RuleView& rules_;
     const Competition& competition_;
-    std::unordered_map<std::string_view, int> teamIndex_;  // first team with that id
-    std::vector<std::pair<int, int>> startZones_;          // per angler: team index, zone index
-    std::vector<const Angler*> table_;                     // team × zone → angler
+    const IdIndex<std::size_t>& teams_;
+    std::vector<std::pair<int, int>> startZones_;  // per angler: team position, zone index
+    std::vector<const Angler*> table_;             // team × zone → angler
 };
 
-DrawOrder cleanDrawOrder(const Competition& competition, DrawOrder order) {
-    std::unordered_set<std::string_view> teamIds;
-    for (const Team& team : competition.teams) teamIds.insert(team.id);
+DrawOrder cleanDrawOrder(const IdIndex<std::size_t>& teams, DrawOrder order) {
     for (DayDrawOrder& day : order)
         for (auto& [zone, ids] : day)
-            std::erase_if(ids, [&](const std::string& id) { return !id.empty() && !teamIds.contains(id); });
+            std::erase_if(ids, [&](const std::string& id) { return !id.empty() && !teams.find(id); });
     return order;
+}
+
+// The day's substitutions whose substitute is an angler of the competition.
+IdIndex<std::string_view> validSubstitutes(const Competition& competition, const CompetitionDay& day) {
+    if (!day.substitutes || day.substitutes->empty()) return {};
+    std::vector<IdIndex<bool>::Entry> anglers;
+    anglers.reserve(competition.anglers.size());
+    for (const Angler& angler : competition.anglers) anglers.emplace_back(angler.id, true);
+    const IdIndex<bool> anglerIds(std::move(anglers));
+    std::vector<IdIndex<std::string_view>::Entry> entries;
+    for (const auto& [drawn, substitute] : *day.substitutes)
+        if (anglerIds.find(substitute)) entries.emplace_back(drawn, substitute);
+    return IdIndex<std::string_view>(std::move(entries));
 }
 
 // applyDrawOrder for rules known to be valid.
 Competition applyValidDrawOrder(const RuleView& rules, Competition competition, DrawOrder order) {
-    DrawOrder cleaned = cleanDrawOrder(competition, std::move(order));
-    std::unordered_set<std::string_view> anglerIds;
-    for (const Angler& angler : competition.anglers) anglerIds.insert(angler.id);
-
-    Schedule schedule(rules, competition);
+    const IdIndex<std::size_t> teams = teamPositions(competition);
+    DrawOrder cleaned = cleanDrawOrder(teams, std::move(order));
+    Schedule schedule(rules, competition, teams);
     std::vector<std::optional<std::string_view>> positions;
     for (CompetitionDay& day : competition.days) {
         day.subZones.clear();
         if (day.day < 1 || static_cast<std::size_t>(day.day) > cleaned.size()) continue;
         const DayDrawOrder& dayOrder = cleaned[static_cast<std::size_t>(day.day) - 1];
         schedule.setDay(day.day);
-        std::unordered_map<std::string_view, std::string_view> substitutes;
-        if (day.substitutes)
-            for (const auto& [drawn, substitute] : *day.substitutes)
-                if (anglerIds.contains(substitute)) substitutes.emplace(drawn, substitute);
+        const IdIndex<std::string_view> substitutes = validSubstitutes(competition, day);
 
         for (std::size_t z = 0; z < rules.zones.size(); ++z) {
             const std::string& zone = rules.zones[z];
@@ -243,13 +252,10 @@ Competition applyValidDrawOrder(const RuleView& rules, Competition competition, 
             if (const auto* teamIds = dayOrder.find(zone)) {
                 for (const std::string& teamId : *teamIds) {
                     const Angler* angler = teamId.empty() ? nullptr : schedule.angler(teamId, z);
-                    if (!angler) {
+                    if (angler)
+                        positions.emplace_back(substitutes.valueOr(angler->id, angler->id));
+                    else
                         positions.emplace_back();
-                        continue;
-                    }
-                    auto substitute = substitutes.find(angler->id);
-                    positions.emplace_back(substitute != substitutes.end() ? substitute->second
-                                                                           : std::string_view(angler->id));
                 }
             }
             std::vector<SubZone> subZones = buildZoneSubZones(rules, zone, positions);

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "draw/id_index.h"
 #include "model/text.h"
 #include "scoring/ranking.h"
+#include "scoring/scoring_engine.h"
 
 namespace vb {
 namespace {
@@ -99,18 +100,18 @@ std::optional<MedalResult> computeMedals(const RuleSet& ruleSet, const Competiti
     const RuleView rules = viewRules(ruleSet);
     if (!rules.medalsEnabled()) return std::nullopt;
 
-    std::unordered_map<std::string_view, const Angler*> anglers;
-    for (const Angler& angler : competition.anglers) anglers.try_emplace(angler.id, &angler);
+    std::vector<IdIndex<const Angler*>::Entry> anglerEntries;
+    for (const Angler& angler : competition.anglers) anglerEntries.emplace_back(angler.id, &angler);
+    const IdIndex<const Angler*> anglers(std::move(anglerEntries));
     struct Entrant {
         const AnglerResult* result;
-        std::optional<std::string> category;
+        const double* category;  // nullptr: none
     };
     std::vector<Entrant> fished;
     for (const AnglerResult& result : results.anglers) {
         if (!result.fished) continue;
-        auto angler = anglers.find(result.anglerId);
-        const double* category = angler == anglers.end() ? nullptr : angler->second->category.get();
-        fished.push_back({&result, category ? std::optional(formatJsNumber(*category)) : std::nullopt});
+        const Angler* angler = anglers.valueOr(result.anglerId, nullptr);
+        fished.push_back({&result, angler ? angler->category.get() : nullptr});
     }
 
     auto compare = [rankBy = rules.medals->rankBy](const AnglerResult* a, const AnglerResult* b) {
@@ -129,9 +130,12 @@ std::optional<MedalResult> computeMedals(const RuleSet& ruleSet, const Competiti
 
     MedalResult medals;
     for (const auto& [key, handicap] : rules.category) {
+        // The category written as text equals the key: compared as numbers, without printing.
+        std::optional<double> number = numberOfKey(key);
         std::vector<const AnglerResult*> entrants;
         for (const Entrant& entrant : fished)
-            if (entrant.category == key) entrants.push_back(entrant.result);
+            if (number && entrant.category && *entrant.category == *number)
+                entrants.push_back(entrant.result);
         std::vector<double> places = rankWithTies(entrants, compare, EqualPositions::shared);
 
         std::vector<std::size_t> placed;

@@ -26,8 +26,18 @@ template <class T, class Compare>
 std::vector<double> rankWithTies(const std::vector<T>& items, Compare compare, EqualPositions equal) {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compare(items[a], items[b]) < 0; });
+    auto before = [&](std::size_t a, std::size_t b) { return compare(items[a], items[b]) < 0; };
+    if (order.size() <= 16) {
+        // Sub-zones are small: a stable insertion sort spares stable_sort's buffer.
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            std::size_t item = order[i];
+            std::size_t j = i;
+            for (; j > 0 && before(item, order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = item;
+        }
+    } else {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
 
     std::vector<double> positions(items.size());
     for (std::size_t first = 0; first < order.size();) {

@@ -1,9 +1,12 @@
 #include "scoring/scoring_engine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <numeric>
 #include <span>
+
+#include "draw/id_index.h"
 
 namespace vb {
 
@@ -23,15 +26,53 @@ double computeCatchPoints(const RuleSet& rules, double fish, double weightKg) {
     return computeCatchPoints(viewRules(rules), fish, weightKg);
 }
 
+std::optional<double> numberOfKey(std::string_view key) {
+    double value = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
+    if (error != std::errc() || end != key.data() + key.size() || formatJsNumber(value) != key)
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// A handicap table keyed by number: the entry for a rating or category is the one whose
+// key is that number written as text.
+class HandicapShares {
+  public:
+    explicit HandicapShares(const HandicapTable& table) {
+        for (const auto& [key, fraction] : table)
+            if (auto number = numberOfKey(key)) shares_.emplace_back(*number, fraction);
+    }
+
+    double of(const double* key) const {
+        if (!key) return 0;
+        for (const auto& [number, fraction] : shares_)
+            if (number == *key) return fraction;
+        return 0;
+    }
+
+  private:
+    std::vector<std::pair<double, double>> shares_;
+};
+
+struct Handicaps {
+    explicit Handicaps(const RuleView& rules) : helperRating(rules.helperRating), category(rules.category) {}
+
+    double of(const Angler* angler) const {
+        if (!angler) return 0;
+        double helper = angler->helperRating ? helperRating.of(&*angler->helperRating) : 0.0;
+        return helper + category.of(angler->category.get());
+    }
+
+    HandicapShares helperRating;
+    HandicapShares category;
+};
+
+}  // namespace
+
 double anglerHandicap(const RuleView& rules, const Angler* angler) {
-    if (!angler) return 0;
-    auto share = [](const HandicapTable& table, const double* key) {
-        if (!key) return 0.0;
-        const double* fraction = table.find(formatJsNumber(*key));
-        return fraction ? *fraction : 0.0;
-    };
-    double helper = angler->helperRating ? share(rules.helperRating, &*angler->helperRating) : 0.0;
-    return helper + share(rules.category, angler->category.get());
+    return Handicaps(rules).of(angler);
 }
 
 double anglerHandicap(const RuleSet& rules, const Angler* angler) {
@@ -51,55 +92,47 @@ AnglersById anglersById(const Competition& competition) {
 
 namespace {
 
-template <class V>
-using Index = std::unordered_map<std::string_view, const V*>;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-template <class V>
-Index<V> indexOf(const OrderedMap<V>& map) {
-    Index<V> index;
-    index.reserve(map.size());
-    for (const auto& [key, value] : map) index.emplace(key, &value);
-    return index;
-}
-
-template <class V>
-const V* lookup(const Index<V>& index, std::string_view key) {
-    auto it = index.find(key);
-    return it == index.end() ? nullptr : it->second;
-}
-
-template <class V>
-V valueOr(const Index<V>& index, std::string_view key, V fallback) {
-    const V* value = lookup(index, key);
-    return value ? *value : fallback;
-}
-
-// An angler of the competition with what scoring needs of it, worked out once.
-struct AnglerInfo {
-    const Angler* angler = nullptr;
-    std::size_t index = 0;  // in the competition's angler list
-    double handicap = 0;
-};
-using AnglerIndex = std::unordered_map<std::string_view, AnglerInfo>;
-
-AnglerIndex indexAnglers(const RuleView& rules, const std::vector<const Angler*>& anglers) {
-    AnglerIndex index;
-    index.reserve(anglers.size());
-    for (std::size_t i = 0; i < anglers.size(); ++i)
-        index.try_emplace(anglers[i]->id, AnglerInfo{anglers[i], i, anglerHandicap(rules, anglers[i])});
-    return index;
-}
-
-// Lookups of one day: catches by angler, and the angler standing at each peg (for fillers).
-struct DayLookup {
-    explicit DayLookup(const CompetitionDay& day) : catches(indexOf(day.catches)) {
-        for (const SubZone& subZone : day.subZones)
-            for (const Slot& slot : subZone.slots)
-                if (slot.kind == SlotKind::angler) anglerAtPeg[slot.peg] = slot.anglerId;
+// The anglers that scoring looks up by id, with their handicaps worked out once.
+struct AnglerTable {
+    AnglerTable(const RuleView& rules, std::vector<const Angler*> list) : anglers(std::move(list)) {
+        Handicaps handicaps(rules);
+        std::vector<IdIndex<std::size_t>::Entry> entries;
+        entries.reserve(anglers.size());
+        handicap.reserve(anglers.size());
+        for (std::size_t i = 0; i < anglers.size(); ++i) {
+            entries.emplace_back(anglers[i]->id, i);
+            handicap.push_back(handicaps.of(anglers[i]));
+        }
+        byId = IdIndex<std::size_t>(std::move(entries));
     }
 
-    Index<CatchEntry> catches;
-    std::unordered_map<std::string_view, std::string_view> anglerAtPeg;
+    // Position in `anglers` of the first angler with that id, or kNone.
+    std::size_t indexOf(std::string_view id) const { return byId.valueOr(id, kNone); }
+
+    std::vector<const Angler*> anglers;
+    std::vector<double> handicap;
+    IdIndex<std::size_t> byId;
+};
+
+// Lookups of one day: catches by angler, and the angler standing at each peg for fillers.
+struct DayLookup {
+    explicit DayLookup(const CompetitionDay& day) : catches(indexOf(day.catches)) {
+        std::vector<IdIndex<std::string_view>::Entry> pegs;
+        bool fillers = false;
+        for (const SubZone& subZone : day.subZones)
+            for (const Slot& slot : subZone.slots) {
+                if (slot.kind == SlotKind::angler) pegs.emplace_back(slot.peg, slot.anglerId);
+                fillers = fillers || slot.kind == SlotKind::filler;
+            }
+        // A repeated peg label names its last angler, as a map filled in peg order would.
+        std::reverse(pegs.begin(), pegs.end());
+        if (fillers) anglerAtPeg = IdIndex<std::string_view>(std::move(pegs));
+    }
+
+    IdIndex<const CatchEntry*> catches;
+    IdIndex<std::string_view> anglerAtPeg;
 };
 
 int compareSlots(const RuleView& rules, const SlotResult& a, const SlotResult& b) {
@@ -124,32 +157,40 @@ int compareSlots(const RuleView& rules, const SlotResult& a, const SlotResult& b
     return 0;
 }
 
-void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerIndex& anglers,
-                const SubZone& subZone, std::vector<SlotResult>& out) {
-    std::size_t begin = out.size();
+// What an angler slot was scored from: the angler's position in the angler table (kNone
+// for other slots and unknown anglers) and the catch entry.
+struct SlotSource {
+    std::size_t angler = kNone;
+    const CatchEntry* entry = nullptr;
+};
+
+// Scores one sub-zone, appending its slots to `out` and what each was scored from to `sources`.
+void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& anglers,
+                const SubZone& subZone, std::vector<SlotResult>& out, std::vector<SlotSource>& sources) {
+    const std::size_t begin = out.size();
     for (const Slot& slot : subZone.slots) {
-        SlotResult result;
+        SlotResult& result = out.emplace_back();
         result.zone = subZone.zone;
         result.subZone = subZone.index;
         result.peg = slot.peg;
         result.kind = slot.kind;
 
         const CatchEntry* entry = nullptr;
+        std::size_t angler = kNone;
         if (slot.kind == SlotKind::angler) {
             result.anglerId = slot.anglerId;
-            entry = lookup(day.catches, slot.anglerId);
-            auto angler = anglers.find(slot.anglerId);
-            if (angler != anglers.end()) {
-                result.handicap = angler->second.handicap;
-                result.teamId = angler->second.angler->teamId;
+            entry = day.catches.valueOr(slot.anglerId, nullptr);
+            angler = anglers.indexOf(slot.anglerId);
+            if (angler != kNone) {
+                result.handicap = anglers.handicap[angler];
+                result.teamId = anglers.anglers[angler]->teamId;
             }
         } else if (slot.kind == SlotKind::filler) {
-            auto source = day.anglerAtPeg.find(slot.sourcePeg);
-            if (source != day.anglerAtPeg.end()) {
-                entry = lookup(day.catches, source->second);
-                auto angler = anglers.find(source->second);
-                if (rules.fillerKeepsHandicap && angler != anglers.end())
-                    result.handicap = angler->second.handicap;
+            if (const std::string_view* source = day.anglerAtPeg.find(slot.sourcePeg)) {
+                entry = day.catches.valueOr(*source, nullptr);
+                std::size_t repeated = anglers.indexOf(*source);
+                if (rules.fillerKeepsHandicap && repeated != kNone)
+                    result.handicap = anglers.handicap[repeated];
             }
         }
         if (entry) {
@@ -159,19 +200,20 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerIndex& 
         }
         result.catchPoints = computeCatchPoints(rules, result.fish, result.weightKg);
         result.adjustedCatchPoints = result.catchPoints + result.catchPoints * result.handicap;
-        out.push_back(std::move(result));
+        sources.push_back({angler, slot.kind == SlotKind::angler ? entry : nullptr});
     }
 
     auto slots = std::span(out).subspan(begin);
     std::vector<SlotResult*> ranked;
+    ranked.reserve(slots.size());
     for (SlotResult& slot : slots)
         if (!isBlankCatch(slot)) ranked.push_back(&slot);
     std::vector<double> positions = rankWithTies(
         ranked, [&](const SlotResult* a, const SlotResult* b) { return compareSlots(rules, *a, *b); },
         rules.zonePlacing.equalPositions);
 
-    auto n = static_cast<double>(slots.size());
-    bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
+    const auto n = static_cast<double>(slots.size());
+    const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         ranked[i]->position = positions[i];
         ranked[i]->zonePoints = descending ? n + 1 - positions[i] : positions[i];
@@ -186,12 +228,19 @@ double sum(const std::vector<double>& values) {
     return std::accumulate(values.begin(), values.end(), 0.0);
 }
 
-// A team's slots of one day.
-struct TeamDay {
-    std::vector<double> zonePoints;
-    double fish = 0;
-    double weightKg = 0;
-};
+// Position of the first of each id among `ids`: items sharing an id share what is gathered
+// for it.
+template <class T, class Id>
+std::vector<std::size_t> firstOfEachId(const std::vector<T>& items, Id id, IdIndex<std::size_t>& index) {
+    std::vector<IdIndex<std::size_t>::Entry> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(id(items[i]), i);
+    index = IdIndex<std::size_t>(std::move(entries));
+    std::vector<std::size_t> first;
+    first.reserve(items.size());
+    for (const T& item : items) first.push_back(*index.find(id(item)));
+    return first;
+}
 
 }  // namespace
 
@@ -201,7 +250,8 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     list.reserve(anglers.size());
     for (const auto& [id, angler] : anglers) list.push_back(angler);
     std::vector<SlotResult> out;
-    placeSlots(rules, DayLookup(day), indexAnglers(rules, list), subZone, out);
+    std::vector<SlotSource> sources;
+    placeSlots(rules, DayLookup(day), AnglerTable(rules, std::move(list)), subZone, out, sources);
     return out;
 }
 
@@ -209,96 +259,134 @@ Results computeResults(const RuleSet& ruleSet, const Competition& competition) {
     const RuleView rules = viewRules(ruleSet);
     const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     const std::size_t dayCount = competition.days.size();
+    const std::size_t anglerCount = competition.anglers.size();
+    const std::size_t teamCount = competition.teams.size();
 
     std::vector<const Angler*> anglerList;
-    anglerList.reserve(competition.anglers.size());
+    anglerList.reserve(anglerCount);
     for (const Angler& angler : competition.anglers) anglerList.push_back(&angler);
-    const AnglerIndex anglers = indexAnglers(rules, anglerList);
+    const AnglerTable anglers(rules, std::move(anglerList));
+    // Slots are gathered under the first angler or team of an id; repeats read the same.
+    std::vector<std::size_t> firstAngler(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
+    IdIndex<std::size_t> teamsById;
+    const std::vector<std::size_t> firstTeam = firstOfEachId(
+        competition.teams, [](const Team& team) -> std::string_view { return team.id; }, teamsById);
+    // Each angler's team as of now, as a position in the team list (kNone: none or unknown).
+    std::vector<std::size_t> teamOfAngler(anglerCount, kNone);
+    for (std::size_t i = 0; i < anglerCount; ++i)
+        if (const auto& teamId = competition.anglers[i].teamId)
+            teamOfAngler[i] = teamsById.valueOr(*teamId, kNone);
 
     Results results;
-    results.anglers.reserve(competition.anglers.size());
-    for (const Angler& angler : competition.anglers) {
-        AnglerResult result;
-        result.anglerId = angler.id;
-        result.teamId = angler.teamId;
-        result.days.resize(dayCount);
-        results.anglers.push_back(std::move(result));
+    results.anglers.resize(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        results.anglers[i].anglerId = competition.anglers[i].id;
+        results.anglers[i].teamId = competition.anglers[i].teamId;
+        results.anglers[i].days.resize(dayCount);
     }
-    results.teams.reserve(competition.teams.size());
-    for (const Team& team : competition.teams) {
-        TeamResult result;
-        result.teamId = team.id;
-        result.days.resize(dayCount);
-        results.teams.push_back(std::move(result));
+    results.teams.resize(teamCount);
+    for (std::size_t t = 0; t < teamCount; ++t) {
+        results.teams[t].teamId = competition.teams[t].id;
+        results.teams[t].days.resize(dayCount);
     }
 
-    const auto teamCount = static_cast<double>(competition.teams.size());
-    const double bonusValue = rules.team.bonusIsNumberOfTeams ? teamCount : rules.team.bonusPoints;
+    const double bonusValue =
+        rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
+    struct Gathered {
+        const std::string* peg = nullptr;  // of the first slot
+        const CatchEntry* entry = nullptr;
+        double zonePoints = 0;
+    };
+    struct TeamDay {
+        std::vector<double> zonePoints;
+        double fish = 0;
+        double weightKg = 0;
+    };
+    std::vector<Gathered> anglerDays(anglerCount);
+    std::vector<TeamDay> teamDays(teamCount);
+    std::vector<SlotSource> sources;
 
     for (std::size_t k = 0; k < dayCount; ++k) {
         const CompetitionDay& day = competition.days[k];
-        const DayLookup lookupDay(day);
+        const DayLookup lookup(day);
+        std::size_t slotCount = 0;
+        for (const SubZone& subZone : day.subZones) slotCount += subZone.slots.size();
         std::vector<SlotResult> slots;
-        for (const SubZone& subZone : day.subZones) placeSlots(rules, lookupDay, anglers, subZone, slots);
+        slots.reserve(slotCount);
+        sources.clear();
+        for (const SubZone& subZone : day.subZones)
+            placeSlots(rules, lookup, anglers, subZone, slots, sources);
 
-        // Individual: pegs and zone points from the angler's slots, then catch and penalty.
-        std::unordered_map<std::string_view, TeamDay> teamDays;
-        for (const SlotResult& slot : slots) {
-            if (slot.kind != SlotKind::angler) continue;
-            auto angler = anglers.find(*slot.anglerId);
-            if (angler != anglers.end()) {
-                AnglerDayResult& result = results.anglers[angler->second.index].days[k];
-                if (!result.peg) result.peg = slot.peg;
-                result.zonePoints += slot.zonePoints;
+        std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
+        for (TeamDay& teamDay : teamDays) {
+            teamDay.zonePoints.clear();
+            teamDay.fish = teamDay.weightKg = 0;
+        }
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            const SlotResult& slot = slots[s];
+            const std::size_t angler = sources[s].angler;
+            if (angler == kNone) continue;
+            Gathered& gathered = anglerDays[angler];
+            if (!gathered.peg) {
+                gathered.peg = &slot.peg;
+                gathered.entry = sources[s].entry;
             }
-            if (slot.teamId) {
-                TeamDay& teamDay = teamDays[*slot.teamId];
+            gathered.zonePoints += slot.zonePoints;
+            if (teamOfAngler[angler] != kNone) {
+                TeamDay& teamDay = teamDays[teamOfAngler[angler]];
                 teamDay.zonePoints.push_back(slot.zonePoints);
                 teamDay.fish += slot.fish;
                 teamDay.weightKg += slot.weightKg;
             }
         }
-        const Index<double> anglerPenalties = indexOf(day.anglerPenalties);
-        for (std::size_t i = 0; i < competition.anglers.size(); ++i) {
+
+        // Individual: the catch counts only with a peg; the penalty applies either way.
+        const auto anglerPenalties = indexOf(day.anglerPenalties);
+        for (std::size_t i = 0; i < anglerCount; ++i) {
             const std::string& id = competition.anglers[i].id;
+            const Gathered& gathered = anglerDays[firstAngler[i]];
             AnglerDayResult& result = results.anglers[i].days[k];
             result.day = day.day;
-            if (result.peg) {
-                if (const CatchEntry* entry = lookup(lookupDay.catches, id)) {
-                    result.fish = entry->fish;
-                    result.weightKg = entry->weightKg;
+            result.zonePoints = gathered.zonePoints;
+            if (gathered.peg) {
+                result.peg = *gathered.peg;
+                if (gathered.entry) {
+                    result.fish = gathered.entry->fish;
+                    result.weightKg = gathered.entry->weightKg;
                 }
             }
-            result.penalty = valueOr(anglerPenalties, id, 0.0);
+            const double* penalty = anglerPenalties.valueOr(id, nullptr);
+            result.penalty = penalty ? *penalty : 0;
             result.points =
                 descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
             if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
         }
 
-        // Teams: the counted zone points, bonus and penalty; then the day's positions.
-        const Index<double> teamPenalties = indexOf(day.teamPenalties);
-        const Index<bool> teamBonus = indexOf(day.teamBonus);
-        for (std::size_t t = 0; t < competition.teams.size(); ++t) {
+        // Teams: the counted zone points, bonus and penalty.
+        const auto teamPenalties = indexOf(day.teamPenalties);
+        const auto teamBonus = indexOf(day.teamBonus);
+        for (std::size_t t = 0; t < teamCount; ++t) {
             const std::string& id = competition.teams[t].id;
+            TeamDay& gathered = teamDays[firstTeam[t]];
             TeamDayResult& result = results.teams[t].days[k];
             result.day = day.day;
-            auto found = teamDays.find(id);
-            if (found != teamDays.end()) {
-                std::vector<double> counted = found->second.zonePoints;
-                if (rules.team.countBest) {
-                    auto keep = static_cast<std::size_t>(std::max(*rules.team.countBest, 0));
-                    if (descending)
-                        std::stable_sort(counted.begin(), counted.end(), std::greater<>());
-                    else
-                        std::stable_sort(counted.begin(), counted.end());
-                    if (counted.size() > keep) counted.resize(keep);
-                }
-                result.zonePoints = sum(counted);
-                result.fish = found->second.fish;
-                result.weightKg = found->second.weightKg;
+            std::vector<double> counted = gathered.zonePoints;
+            if (rules.team.countBest) {
+                auto keep = static_cast<std::size_t>(std::max(*rules.team.countBest, 0));
+                if (descending)
+                    std::sort(counted.begin(), counted.end(), std::greater<>());
+                else
+                    std::sort(counted.begin(), counted.end());
+                if (counted.size() > keep) counted.resize(keep);
             }
-            result.bonus = valueOr(teamBonus, id, false) ? bonusValue : 0;
-            result.penalty = valueOr(teamPenalties, id, 0.0);
+            result.zonePoints = sum(counted);
+            result.fish = gathered.fish;
+            result.weightKg = gathered.weightKg;
+            const bool* bonus = teamBonus.valueOr(id, nullptr);
+            result.bonus = bonus && *bonus ? bonusValue : 0;
+            const double* penalty = teamPenalties.valueOr(id, nullptr);
+            result.penalty = penalty ? *penalty : 0;
             result.points = descending ? result.zonePoints + result.bonus - result.penalty
                                        : result.zonePoints - result.bonus + result.penalty;
         }
@@ -325,7 +413,7 @@ Results computeResults(const RuleSet& ruleSet, const Competition& competition) {
         return descending ? higherFirst(a, b) : lowerFirst(a, b);
     };
 
-    std::vector<std::size_t> anglerOrder(competition.anglers.size());
+    std::vector<std::size_t> anglerOrder(anglerCount);
     std::iota(anglerOrder.begin(), anglerOrder.end(), std::size_t{0});
     auto compareAnglers = [&](std::size_t ia, std::size_t ib) {
         const AnglerResult& a = results.anglers[ia];
@@ -354,7 +442,7 @@ Results computeResults(const RuleSet& ruleSet, const Competition& competition) {
         rankWithTies(anglerOrder, compareAnglers, rules.individual.equalPositions);
     for (std::size_t i = 0; i < positions.size(); ++i) results.anglers[i].position = positions[i];
 
-    std::vector<std::size_t> teamOrder(competition.teams.size());
+    std::vector<std::size_t> teamOrder(teamCount);
     std::iota(teamOrder.begin(), teamOrder.end(), std::size_t{0});
     auto compareTeams = [&](double pointsA, double fishA, double weightA, double pointsB, double fishB,
                             double weightB) {

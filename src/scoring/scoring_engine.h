@@ -2,6 +2,7 @@
 // The scoring engine: from the draw and the catches to zone placings, individual and team
 // results. One pure computation in unrounded doubles; values compare exactly as computed.
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,10 @@ Results computeResults(const RuleSet& rules, const Competition& competition);
 // Catch points of a catch under the rules' catch mode.
 double computeCatchPoints(const RuleView& rules, double fish, double weightKg);
 double computeCatchPoints(const RuleSet& rules, double fish, double weightKg);
+
+// The number whose JavaScript text is exactly `key` ("3", "2.5"; not "03" or "x"). Tables
+// keyed by number text are matched against numbers through it instead of printing each number.
+std::optional<double> numberOfKey(std::string_view key);
 
 // Helper-rating share plus category share; 0 without an angler.
 double anglerHandicap(const RuleView& rules, const Angler* angler);

@@ -1,0 +1,60 @@
+// Draw and scoring engines on generated national championships (6 zones, 3 days, every catch
+// entered, `safbaf-disabled` rules with medals) of 21, 210 and 2100 teams.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "draw/draw_engine.h"
+#include "scoring/medals.h"
+#include "scoring/scoring_engine.h"
+#include "scoring/trophy_statistics.h"
+#include "support/championship.h"
+
+namespace {
+
+const vb::CompetitionRecord& championship(int teams) {
+    static std::map<int, vb::CompetitionRecord> made;
+    auto it = made.find(teams);
+    if (it == made.end()) it = made.emplace(teams, vb::test::makeChampionship({teams})).first;
+    return it->second;
+}
+
+// What the competition page recomputes after every change: results, medals, trophies.
+void BM_ResultsMedalsTrophies(benchmark::State& state) {
+    const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        vb::Results results = vb::computeResults(record.rules, record.competition);
+        auto medals = vb::computeMedals(record.rules, record.competition, results);
+        auto trophies = vb::computeTrophyStatistics(record.rules, record.competition, results);
+        benchmark::DoNotOptimize(medals);
+        benchmark::DoNotOptimize(trophies);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ResultsMedalsTrophies)
+    ->Arg(21)
+    ->Arg(210)
+    ->Arg(2100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+
+// What every change to teams, anglers or rules runs on the edited competition. Copying the
+// competition in and disposing of the result are the caller's and are not timed.
+void BM_ReapplyDraw(benchmark::State& state) {
+    const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        vb::Competition edited = record.competition;
+        state.ResumeTiming();
+        vb::Competition rebuilt = vb::reapplyDraw(record.rules, std::move(edited));
+        state.PauseTiming();
+        benchmark::DoNotOptimize(rebuilt);
+        { vb::Competition disposed = std::move(rebuilt); }
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReapplyDraw)->Arg(21)->Arg(210)->Arg(2100)->Unit(benchmark::kMicrosecond)->Complexity();
+
+}  // namespace
