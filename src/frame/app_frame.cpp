@@ -1,0 +1,179 @@
+#include "frame/app_frame.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frame/language.h"
+#include "frame/theme.h"
+#include "sync/accounts.h"
+#include "sync/sync_engine.h"
+
+namespace vb {
+namespace {
+
+// A small two-button switch; exactly one of the two is checked.
+std::pair<QPushButton*, QPushButton*> addSegmented(QHBoxLayout* row, QWidget* parent) {
+    auto* group = new QButtonGroup(parent);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(0);
+    QPushButton* buttons[2];
+    for (int i = 0; i < 2; ++i) {
+        buttons[i] = new QPushButton(parent);
+        buttons[i]->setCheckable(true);
+        buttons[i]->setCursor(Qt::PointingHandCursor);
+        setStyleRole(buttons[i], "segment");
+        setStyleRole(buttons[i], i == 0 ? "first" : "last");
+        group->addButton(buttons[i]);
+        pair->addWidget(buttons[i]);
+    }
+    row->addLayout(pair);
+    return {buttons[0], buttons[1]};
+}
+
+QPushButton* makeLink(QWidget* parent) {
+    auto* link = new QPushButton(parent);
+    link->setCursor(Qt::PointingHandCursor);
+    setStyleRole(link, "link");
+    return link;
+}
+
+}  // namespace
+
+AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
+    setWindowTitle(QStringLiteral("Vangbord"));
+    QIcon icon;
+    for (int size : {32, 128, 256})
+        icon.addFile(QStringLiteral(":/vangbord/icons/vangbord-%1.png").arg(size));
+    setWindowIcon(icon);
+    resize(kStartSize);
+    setMinimumSize(kMinimumSize);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(central);
+    bar->setObjectName("appBar");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    barLayout_ = new QHBoxLayout(bar);
+    barLayout_->setContentsMargins(16, 8, 16, 8);
+    barLayout_->setSpacing(10);
+    brand_ = new QPushButton(QStringLiteral("Vangbord"), bar);
+    brand_->setObjectName("brand");
+    brand_->setCursor(Qt::PointingHandCursor);
+    barLayout_->addWidget(brand_);
+    barLayout_->addStretch();
+    ruleSetsLink_ = makeLink(bar);
+    settingsLink_ = makeLink(bar);
+    barLayout_->addWidget(ruleSetsLink_);
+    barLayout_->addWidget(settingsLink_);
+    barLayout_->addSpacing(6);
+    std::tie(lightButton_, darkButton_) = addSegmented(barLayout_, bar);
+    auto [af, en] = addSegmented(barLayout_, bar);
+    af->setText(QStringLiteral("AF"));
+    en->setText(QStringLiteral("EN"));
+    column->addWidget(bar);
+
+    mainLayout_ = new QVBoxLayout;
+    mainLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(mainLayout_, 1);
+    setCentralWidget(central);
+
+    connect(brand_, &QPushButton::clicked, this, [this] { navigate({}); });
+    connect(ruleSetsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::ruleSets, {}}); });
+    connect(settingsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::settings, {}}); });
+
+    Theme& theme = services_.theme;
+    lightButton_->setChecked(theme.current() == ThemeName::light);
+    darkButton_->setChecked(theme.current() == ThemeName::dark);
+    connect(lightButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::light); });
+    connect(darkButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::dark); });
+
+    Language& language = services_.language;
+    (language.lang() == "en" ? en : af)->setChecked(true);
+    connect(af, &QPushButton::clicked, this, [&language] { language.setLang("af"); });
+    connect(en, &QPushButton::clicked, this, [&language] { language.setLang("en"); });
+    connect(&language, &Language::changed, this, &AppFrame::retranslate);
+
+    connect(&services_.accounts, &Accounts::sessionChanged, this, &AppFrame::onSessionChanged);
+    retranslate();
+    updateLinks();
+}
+
+AppFrame::~AppFrame() {
+    if (stopScheduler_) stopScheduler_();
+}
+
+void AppFrame::start(PageFactory& pages) {
+    pages_ = &pages;
+    services_.accounts.load().then(this, [this] {
+        started_ = true;
+        showForSession();
+    });
+}
+
+void AppFrame::navigate(const Page& page) {
+    page_ = page;
+    updateLinks();
+    if (started_ && loggedIn_) showMainWidget(pages_->page(page_));
+}
+
+void AppFrame::onSessionChanged() {
+    const bool loggedIn = services_.accounts.session().has_value();
+    if (loggedIn && !stopScheduler_) stopScheduler_ = services_.sync.startSyncScheduler();
+    if (!loggedIn && stopScheduler_) {
+        stopScheduler_();
+        stopScheduler_ = nullptr;
+    }
+    // A changed name or role within a session is the account bar's and the pages' own concern.
+    if (started_ && loggedIn != loggedIn_) showForSession();
+}
+
+void AppFrame::showForSession() {
+    loggedIn_ = services_.accounts.session().has_value();
+    updateLinks();
+    setAccountBar(loggedIn_ ? pages_->accountBar() : nullptr);
+    showMainWidget(loggedIn_ ? pages_->page(page_) : pages_->loginPage());
+}
+
+// The old widget may be the sender of the click that led here, so it goes only once
+// control has left it.
+void AppFrame::showMainWidget(QWidget* widget) {
+    if (main_) {
+        main_->hide();
+        main_->deleteLater();
+    }
+    main_ = widget;
+    mainLayout_->addWidget(main_);
+    main_->show();
+}
+
+void AppFrame::setAccountBar(QWidget* bar) {
+    if (accountBar_) {
+        accountBar_->hide();
+        accountBar_->deleteLater();
+    }
+    accountBar_ = bar;
+    if (bar) barLayout_->insertWidget(barLayout_->indexOf(ruleSetsLink_), bar);
+}
+
+void AppFrame::retranslate() {
+    const Language& language = services_.language;
+    ruleSetsLink_->setText(language.text("ruleSets"));
+    settingsLink_->setText(language.text("settings"));
+    lightButton_->setText(language.text("themeLight"));
+    darkButton_->setText(language.text("themeDark"));
+}
+
+void AppFrame::updateLinks() {
+    setStyleRole(ruleSetsLink_, "current", page_.kind == Page::Kind::ruleSets);
+    setStyleRole(settingsLink_, "current", page_.kind == Page::Kind::settings);
+    ruleSetsLink_->setVisible(loggedIn_);
+    settingsLink_->setVisible(loggedIn_);
+}
+
+}  // namespace vb

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: the app bar (brand, account bar and navigation while logged in, theme
+// and language switches) over the main area, which holds exactly one page. Without a
+// session the main area shows only the log-in page. The frame also runs the sync scheduler
+// exactly while a session exists.
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "frame/app_services.h"
+
+class QButtonGroup;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vb {
+
+// The page of the main area. It lives only in memory; every start begins at home.
+struct Page {
+    enum class Kind { home, competition, ruleSets, settings };
+    Kind kind = Kind::home;
+    std::string competitionId;  // kind competition only
+
+    bool operator==(const Page&) const = default;
+};
+
+// Makes the widgets the frame shows; the frame owns what it gets.
+class PageFactory {
+  public:
+    virtual ~PageFactory() = default;
+    virtual QWidget* loginPage() = 0;
+    virtual QWidget* accountBar() = 0;
+    virtual QWidget* page(const Page& page) = 0;
+};
+
+class AppFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    static constexpr QSize kStartSize{1280, 800};
+    static constexpr QSize kMinimumSize{1024, 700};
+
+    explicit AppFrame(AppServices& services, QWidget* parent = nullptr);
+    ~AppFrame() override;
+
+    // Reads the stored session and then shows the first page. Before that the main area
+    // stays empty, so a stored session never flashes the log-in page.
+    void start(PageFactory& pages);
+
+    // Replaces the page (there is no history). Shown at once while logged in, else after
+    // the next log-in.
+    void navigate(const Page& page);
+    const Page& page() const { return page_; }
+    // The widget in the main area (the log-in page while logged out), or nullptr before start.
+    QWidget* mainWidget() const { return main_; }
+    QWidget* accountBar() const { return accountBar_; }
+
+  private:
+    void onSessionChanged();
+    void showForSession();
+    void showMainWidget(QWidget* widget);
+    void setAccountBar(QWidget* bar);
+    void retranslate();
+    void updateLinks();
+
+    AppServices& services_;
+    PageFactory* pages_ = nullptr;
+    Page page_;
+    bool started_ = false;   // the stored session has been read
+    bool loggedIn_ = false;  // what the main area shows: pages or the log-in page
+    std::function<void()> stopScheduler_;
+
+    QHBoxLayout* barLayout_;
+    QPushButton* brand_;
+    QPushButton* ruleSetsLink_;
+    QPushButton* settingsLink_;
+    QPushButton* lightButton_;
+    QPushButton* darkButton_;
+    QVBoxLayout* mainLayout_;
+    QWidget* accountBar_ = nullptr;
+    QWidget* main_ = nullptr;
+};
+
+}  // namespace vb

@@ -1,0 +1,25 @@
+#pragma once
+// What the frame and the pages are given: the services of the running program. The host
+// makes them, in its fixed order, and keeps them for the whole run.
+
+namespace vb {
+
+class Accounts;
+class CompetitionStore;
+class Language;
+class Profile;
+class PublishClient;
+class SyncEngine;
+class Theme;
+
+struct AppServices {
+    Profile& profile;
+    Accounts& accounts;
+    CompetitionStore& store;  // reads only: every write goes through the sync engine
+    SyncEngine& sync;
+    PublishClient& publish;
+    Language& language;
+    Theme& theme;
+};
+
+}  // namespace vb

@@ -1,0 +1,23 @@
+#include "host/desktop_program.h"
+
+namespace vb {
+
+DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defaultSite,
+                               bool systemPrefersDark)
+    : profile_(profileFolder),
+      credentials_(profile_.folder()),
+      api_(http_),
+      accounts_(profile_, credentials_, api_, defaultSite),
+      store_(profile_.folder()),
+      sync_(store_, accounts_, api_, profile_.settings()),
+      publish_(http_, accounts_),
+      language_(profile_.settings()),
+      theme_(profile_.settings(), systemPrefersDark),
+      services_{profile_, accounts_, store_, sync_, publish_, language_, theme_},
+      window_(services_),
+      pages_(services_, window_) {
+    theme_.apply();
+    window_.start(pages_);
+}
+
+}  // namespace vb

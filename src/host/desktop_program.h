@@ -1,0 +1,49 @@
+#pragma once
+// The running program: its services, set up in a fixed order for one profile folder, and
+// the main window with its pages. main() makes one; tests make one per "start" to check
+// what a restart keeps.
+
+#include <QString>
+
+#include "frame/app_frame.h"
+#include "frame/app_services.h"
+#include "frame/language.h"
+#include "frame/theme.h"
+#include "pages/desktop_pages.h"
+#include "publish/publish_client.h"
+#include "store/competition_store.h"
+#include "sync/accounts.h"
+#include "sync/api_client.h"
+#include "sync/credential_store.h"
+#include "sync/http_json.h"
+#include "sync/profile.h"
+#include "sync/sync_engine.h"
+
+namespace vb {
+
+class DesktopProgram {
+  public:
+    // `defaultSite`: the website address used where none is stored. `systemPrefersDark`: the
+    // system's colour preference, read before the program puts its own palette on.
+    DesktopProgram(const QString& profileFolder, const QString& defaultSite, bool systemPrefersDark);
+
+    AppServices& services() { return services_; }
+    AppFrame& window() { return window_; }
+
+  private:
+    Profile profile_;
+    CredentialStore credentials_;
+    HttpJsonClient http_;
+    ApiClient api_;
+    Accounts accounts_;
+    DatabaseStore store_;  // opens and migrates vangbord.db at once, off the UI thread
+    SyncEngine sync_;
+    PublishClient publish_;
+    Language language_;
+    Theme theme_;
+    AppServices services_;
+    AppFrame window_;
+    DesktopPages pages_;
+};
+
+}  // namespace vb

@@ -1,0 +1,103 @@
+#include "pages/account_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "frame/confirm.h"
+#include "frame/language.h"
+#include "frame/theme.h"
+#include "sync/accounts.h"
+
+namespace vb {
+namespace {
+
+const char* roleKey(const std::string& role) {
+    if (role == "admin") return "roleAdmin";
+    if (role == "scorer") return "roleScorer";
+    return "roleViewer";
+}
+
+}  // namespace
+
+QString syncButtonText(const SyncStatus& status, const Language& language) {
+    switch (status.state) {
+        case SyncStatus::State::syncing:
+            return language.text("syncing");
+        case SyncStatus::State::offline:
+            return language.text("syncOffline");
+        case SyncStatus::State::error:
+            return language.text("syncError");
+        case SyncStatus::State::idle:
+            break;
+    }
+    if (status.pending > 0) return language.text("syncPending", {{"count", status.pending}});
+    if (status.lastSync)
+        return language.text("syncedAt", {{"time", stdText(language.timeOfDayText(*status.lastSync))}});
+    return language.text("syncNow");
+}
+
+AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent), services_(services) {
+    sync_ = new QPushButton(this);
+    sync_->setObjectName("syncButton");
+    sync_->setCursor(Qt::PointingHandCursor);
+    name_ = new QLabel(this);
+    name_->setObjectName("userName");
+    role_ = new QLabel(this);
+    role_->setObjectName("userRole");
+    setStyleRole(role_, "muted");
+    logOut_ = new QPushButton(this);
+    logOut_->setObjectName("logOut");
+    logOut_->setCursor(Qt::PointingHandCursor);
+    setStyleRole(logOut_, "link");
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(sync_);
+    row->addSpacing(4);
+    row->addWidget(name_);
+    row->addWidget(role_);
+    row->addWidget(logOut_);
+
+    connect(sync_, &QPushButton::clicked, this, [this] { services_.sync.syncPass(); });
+    connect(logOut_, &QPushButton::clicked, this, &AccountBar::logOut);
+    services_.sync.onStatusChange(this, [this](const SyncStatus&) { showStatus(); });
+    connect(&services_.accounts, &Accounts::sessionChanged, this, &AccountBar::showUser);
+    connect(&services_.language, &Language::changed, this, [this] {
+        showStatus();
+        showUser();
+    });
+    showStatus();
+    showUser();
+}
+
+void AccountBar::showStatus() {
+    const SyncStatus& status = services_.sync.status();
+    const Language& language = services_.language;
+    sync_->setText(syncButtonText(status, language));
+    sync_->setToolTip(status.error ? qtText(*status.error) : language.text("syncNow"));
+    sync_->setEnabled(status.state != SyncStatus::State::syncing);
+    setStyleRole(sync_, "warning",
+                 status.state == SyncStatus::State::offline || status.state == SyncStatus::State::error);
+}
+
+void AccountBar::showUser() {
+    const auto& session = services_.accounts.session();
+    if (!session) return;  // the frame removes the bar
+    name_->setText(qtText(session->user.name()));
+    role_->setText(QStringLiteral("· ") + services_.language.text(roleKey(session->user.role())));
+    logOut_->setText(services_.language.text("logOut"));
+}
+
+void AccountBar::logOut() {
+    // Without the count (a store failure) the plain question still lets the user go.
+    services_.sync.pendingCount().onFailed(this, [] { return 0; }).then(this, [this](int pending) {
+        const Language& language = services_.language;
+        const QString question = pending > 0 ? language.text("confirmLogOutPending", {{"count", pending}})
+                                             : language.text("confirmLogOut");
+        ConfirmBox(this, question, [this] { services_.accounts.logout(); });
+    });
+}
+
+}  // namespace vb

@@ -1,0 +1,140 @@
+#include "pages/settings_page.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frame/app_services.h"
+#include "frame/language.h"
+#include "frame/theme.h"
+#include "model/text.h"
+#include "publish/publish_client.h"
+#include "sync/accounts.h"
+
+namespace vb {
+
+SettingsPage::SettingsPage(AppServices& services, QWidget* parent)
+    : ScrollPage(parent, 720), services_(services) {
+    QWidget* column = body()->parentWidget();
+    heading_ = makeLabel(column, "heading");
+    body()->addWidget(heading_);
+
+    QFrame* website = makeCard(column);
+    auto* card = static_cast<QVBoxLayout*>(website->layout());
+    websiteTitle_ = makeLabel(website, "title");
+    websiteHint_ = makeLabel(website, "muted", true);
+    siteLabel_ = makeLabel(website, "strong");
+    site_ = new QLineEdit(website);
+    site_->setObjectName("siteUrl");
+    site_->setPlaceholderText(services_.accounts.defaultSite());
+    tokenLabel_ = makeLabel(website, "strong");
+    token_ = new QLineEdit(website);
+    token_->setObjectName("uploadToken");
+    token_->setEchoMode(QLineEdit::Password);
+    token_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
+                                Qt::ImhSensitiveData);
+    showToken_ = new QPushButton(website);
+    showToken_->setObjectName("showToken");
+    showToken_->setCheckable(true);
+    tokenHint_ = makeLabel(website, "muted", true);
+    test_ = new QPushButton(website);
+    test_->setObjectName("testConnection");
+    testNote_ = makeLabel(website, nullptr, true);
+    testNote_->setObjectName("testNote");
+
+    const PublishSettings settings = services_.accounts.readPublishSettings();
+    site_->setText(qtText(settings.siteUrl));
+    token_->setText(qtText(settings.token));
+
+    card->addWidget(websiteTitle_);
+    card->addWidget(websiteHint_);
+    card->addSpacing(4);
+    card->addWidget(siteLabel_);
+    card->addWidget(site_);
+    card->addWidget(tokenLabel_);
+    auto* tokenRow = new QHBoxLayout;
+    tokenRow->addWidget(token_, 1);
+    tokenRow->addWidget(showToken_);
+    card->addLayout(tokenRow);
+    card->addWidget(tokenHint_);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(test_);
+    testRow->addWidget(testNote_, 1);
+    card->addLayout(testRow);
+    body()->addWidget(website);
+
+    // The updater is not built yet: the card says which version this is.
+    QFrame* updates = makeCard(column);
+    updatesTitle_ = makeLabel(updates, "title");
+    updatesHint_ = makeLabel(updates, "muted", true);
+    updates->layout()->addWidget(updatesTitle_);
+    updates->layout()->addWidget(updatesHint_);
+    body()->addWidget(updates);
+
+    connect(site_, &QLineEdit::textEdited, this, &SettingsPage::store);
+    connect(token_, &QLineEdit::textEdited, this, &SettingsPage::store);
+    connect(showToken_, &QPushButton::toggled, this, [this](bool shown) {
+        token_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        retranslate();
+    });
+    connect(test_, &QPushButton::clicked, this, &SettingsPage::testConnection);
+    connect(&services_.language, &Language::changed, this, &SettingsPage::retranslate);
+    retranslate();
+}
+
+// An empty address stores the default, so publishing always has one.
+void SettingsPage::store() {
+    const std::string site(trimText(stdText(site_->text())));
+    services_.accounts.writePublishSettings({site.empty() ? stdText(services_.accounts.defaultSite()) : site,
+                                             std::string(trimText(stdText(token_->text())))});
+    setNote(std::nullopt);
+}
+
+void SettingsPage::testConnection() {
+    testing_ = true;
+    setNote(std::nullopt);
+    services_.publish.test()
+        .then(this,
+              [this] {
+                  setNote(TestNote{true, "connectionOk", {}});
+              })
+        .onFailed(
+            this,
+            [this](const PublishError& failure) {
+                setNote(TestNote{false, failure.key, failure.key == "publishServer" ? failure.detail() : ""});
+            })
+        .onFailed(this, [this](const std::exception& failure) {
+            setNote(TestNote{false, {}, failure.what()});
+        });
+}
+
+void SettingsPage::setNote(std::optional<TestNote> note) {
+    if (note) testing_ = false;
+    note_ = std::move(note);
+    retranslate();
+}
+
+void SettingsPage::retranslate() {
+    const Language& language = services_.language;
+    heading_->setText(language.text("settings"));
+    websiteTitle_->setText(language.text("website"));
+    websiteHint_->setText(language.text("websiteHint"));
+    siteLabel_->setText(language.text("siteUrl"));
+    tokenLabel_->setText(language.text("uploadToken"));
+    showToken_->setText(language.text(showToken_->isChecked() ? "hide" : "show"));
+    tokenHint_->setText(language.text("uploadTokenHint"));
+    test_->setText(language.text(testing_ ? "making" : "testConnection"));
+    test_->setEnabled(!testing_);
+    QString note;
+    if (note_) {
+        note = note_->key.empty() ? qtText(note_->detail) : language.text(note_->key);
+        if (!note_->key.empty() && !note_->detail.empty()) note += ' ' + qtText(note_->detail);
+    }
+    testNote_->setText(note);
+    setStyleRole(testNote_, "error", note_ && !note_->ok);
+    updatesTitle_->setText(language.text("updates"));
+    updatesHint_->setText(language.text("updateHint", {{"version", VB_VERSION}}));
+}
+
+}  // namespace vb
