@@ -231,6 +231,16 @@ std::string scoreCardSheet(int day) {
     return "Telkaart, Dag " + std::to_string(day);
 }
 
+namespace {
+
+// Column headings (texts the import never reads) along one row.
+void headings(FixtureSheet& sheet, int row,
+              std::initializer_list<std::pair<const char*, const char*>> texts) {
+    for (const auto& [column, text] : texts) sheet.set(column, row, text);
+}
+
+}  // namespace
+
 std::vector<FixtureSheet> FederationWorkbook::sheets() const {
     auto yes = [](bool b) { return FixtureValue(b ? "Ja" : "Nee"); };
     std::vector<FixtureSheet> out;
@@ -245,10 +255,8 @@ std::vector<FixtureSheet> FederationWorkbook::sheets() const {
         {"5", &level}, {"7", &classText}, {"9", &dates}, {"11", &venue}};
     for (const auto& [row, value] : headed)
         if (!value->empty()) details.set(std::string("C") + row, *value);
-    details.set("B5", "Vlak");
-    details.set("B7", "Klas");
-    details.set("B9", "Datums");
-    details.set("B11", "Plek");
+    for (const auto& [row, label] : {std::pair{5, "Vlak"}, {7, "Klas"}, {9, "Datums"}, {11, "Plek"}})
+        details.set("B", row, label);
     for (size_t i = 0; i < organisers.size() && i < 3; ++i)
         details.set("B", 14 + 2 * static_cast<int>(i), organisers[i]);
     if (!chief.empty()) details.set("C21", chief);
@@ -256,10 +264,7 @@ std::vector<FixtureSheet> FederationWorkbook::sheets() const {
     for (size_t i = 0; i < zoneOfficials.size() && i < 4; ++i)
         details.set("C", 25 + 2 * static_cast<int>(i), zoneOfficials[i]);
     if (!computer.empty()) details.set("C33", computer);
-    details.set("B35", "Span");
-    details.set("G35", "POC Dag 1");
-    details.set("I35", "POC Dag 2");
-    details.set("K35", "POC Dag 3");
+    headings(details, 35, {{"B", "Span"}, {"G", "POC Dag 1"}, {"I", "POC Dag 2"}, {"K", "POC Dag 3"}});
     for (size_t i = 0; i < teams.size() && i < 21; ++i) {
         int row = 36 + 2 * static_cast<int>(i);
         details.set("B", row, teams[i].name);
@@ -270,11 +275,8 @@ std::vector<FixtureSheet> FederationWorkbook::sheets() const {
     out.push_back(details);
 
     FixtureSheet people{kAnglersSheet, {}};
-    people.set("I9", "Lid No");
-    people.set("J9", "Naam");
-    people.set("L9", "Helper");
-    people.set("N9", "Span");
-    people.set("O9", "Genomineer");
+    headings(people, 9,
+             {{"I", "Lid No"}, {"J", "Naam"}, {"L", "Helper"}, {"N", "Span"}, {"O", "Genomineer"}});
     for (size_t i = 0; i < anglers.size() && i < 250; ++i) {
         const auto& a = anglers[i];
         int row = 10 + static_cast<int>(i);
@@ -287,10 +289,7 @@ std::vector<FixtureSheet> FederationWorkbook::sheets() const {
     out.push_back(people);
 
     FixtureSheet stats{kStatisticsSheet, {}};
-    stats.set("C7", "Lid No");
-    stats.set("M7", "Straf Dag 1");
-    stats.set("Q7", "Straf Dag 2");
-    stats.set("X7", "Straf Dag 3");
+    headings(stats, 7, {{"C", "Lid No"}, {"M", "Straf Dag 1"}, {"Q", "Straf Dag 2"}, {"X", "Straf Dag 3"}});
     for (size_t i = 0; i < anglers.size() && i < 330; ++i) {
         int row = 8 + static_cast<int>(i);
         auto no = anglers[i].affiliationNo;
@@ -326,10 +325,7 @@ std::vector<FixtureSheet> FederationWorkbook::sheets() const {
     for (int d = 1; d <= 3; ++d) {
         FixtureSheet card{scoreCardSheet(d), {}};
         card.set("B2", "TELKAART DAG " + std::to_string(d));
-        card.set("B12", "Pen");
-        card.set("E12", "Lid No");
-        card.set("G12", "Geelvis");
-        card.set("I12", "Ander");
+        headings(card, 12, {{"B", "Pen"}, {"E", "Lid No"}, {"G", "Geelvis"}, {"I", "Ander"}});
         int row = 13;
         for (const auto& peg : scoreCards[static_cast<size_t>(d - 1)]) {
             if (!peg.label.empty()) {
@@ -447,8 +443,9 @@ FederationWorkbook championshipWorkbook(int teamCount) {
                     std::int64_t no = affiliation(team, startSlot);
                     if (d == 2 && team == 0 && zi == 0) no = affiliation(0, 6);  // the reserve stands in
                     double yf = rnd.below(11), of = rnd.below(4);
-                    card.push_back({std::string(1, zoneLetters[zi]) + std::to_string(position + 1), no, yf,
-                                    std::round(yf * (300 + rnd.below(400))) / 1000.0, of,
+                    std::string label(1, zoneLetters[zi]);
+                    label += std::to_string(position + 1);
+                    card.push_back({label, no, yf, std::round(yf * (300 + rnd.below(400))) / 1000.0, of,
                                     std::round(of * (200 + rnd.below(900))) / 1000.0});
                 }
                 if (s > 0 && pegs < size) card.push_back({"x", 0});
