@@ -3,12 +3,6 @@
 namespace vb {
 namespace {
 
-Json jsonList(const auto& items) {
-    Json out = Json::array();
-    for (const auto& item : items) out.push_back(toJson(item));
-    return out;
-}
-
 Json handicapTable(std::initializer_list<std::pair<const char*, double>> entries) {
     Json table = Json::object();
     for (const auto& [key, value] : entries) table[key] = value;
@@ -43,8 +37,8 @@ RuleSet disabledAnglers() {
     catchRules["pointsPerKg"] = 10;
     catchRules["minQualifyingFishKg"] = 0.15;
     catchRules["weightDecimals"] = 3;
-    catchRules["groups"] = jsonList(defaultCatchGroups());
-    catchRules["species"] = jsonList(defaultSpecies());
+    catchRules["groups"] = toJsonList(defaultCatchGroups());
+    catchRules["species"] = toJsonList(defaultSpecies());
 
     Json& handicaps = r["handicaps"];
     handicaps["helperRating"] =

@@ -127,6 +127,8 @@ std::u16string utf16(std::string_view s) {
     return out;
 }
 
+constexpr std::int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
+
 enum class Layout { compact, pretty, canonical };
 
 void write(std::string& out, const Json& v, Layout layout, int depth) {
@@ -142,12 +144,19 @@ void write(std::string& out, const Json& v, Layout layout, int depth) {
         case Json::value_t::boolean:
             out += v.get<bool>() ? "true" : "false";
             break;
-        case Json::value_t::number_integer:
-            out += std::to_string(v.get<std::int64_t>());
+        // Integers beyond 2^53 are doubles to JavaScript, so they print as it prints them.
+        case Json::value_t::number_integer: {
+            std::int64_t i = v.get<std::int64_t>();
+            out += i > kMaxSafeInteger || i < -kMaxSafeInteger ? formatJsNumber(static_cast<double>(i))
+                                                               : std::to_string(i);
             break;
-        case Json::value_t::number_unsigned:
-            out += std::to_string(v.get<std::uint64_t>());
+        }
+        case Json::value_t::number_unsigned: {
+            std::uint64_t u = v.get<std::uint64_t>();
+            out += u > static_cast<std::uint64_t>(kMaxSafeInteger) ? formatJsNumber(static_cast<double>(u))
+                                                                   : std::to_string(u);
             break;
+        }
         case Json::value_t::number_float:
             out += formatJsNumber(v.get<double>());
             break;

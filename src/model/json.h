@@ -39,6 +39,14 @@ std::optional<double> finiteNumber(const Json& value);
 // The member `key` of `object` when it is an object that has it, else nullptr.
 const Json* memberOf(const Json* object, std::string_view key);
 
+// A JSON array of toJson(item) for each item (toJson is found by argument-dependent lookup).
+template <class Items>
+Json toJsonList(const Items& items) {
+    Json out = Json::array();
+    for (const auto& item : items) out.push_back(toJson(item));
+    return out;
+}
+
 // Appends to `object` the members of `extra` (an object, else nothing) that it lacks, in
 // their order: how records write back the members the program does not know.
 void appendMissingMembers(Json& object, const Json& extra);

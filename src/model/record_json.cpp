@@ -402,13 +402,6 @@ Expected<T, std::string> guarded(const Json& value, T (*read)(const Json&, const
     }
 }
 
-template <class T>
-Json listToJson(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const auto& item : items) out.push_back(toJson(item));
-    return out;
-}
-
 template <class V>
 Json mapToJson(const OrderedMap<V>& map) {
     Json out = Json::object();
@@ -527,7 +520,7 @@ Json toJson(const SubZone& z) {
     Json out;
     out["zone"] = z.zone;
     out["index"] = z.index;
-    out["slots"] = listToJson(z.slots);
+    out["slots"] = toJsonList(z.slots);
     appendMissingMembers(out, z.extra);
     return out;
 }
@@ -552,7 +545,7 @@ Json toJson(const CatchEntry& c) {
 Json toJson(const CompetitionDay& d) {
     Json out;
     out["day"] = d.day;
-    out["subZones"] = listToJson(d.subZones);
+    out["subZones"] = toJsonList(d.subZones);
     out["catches"] = mapToJson(d.catches);
     out["anglerPenalties"] = mapToJson(d.anglerPenalties);
     out["teamPenalties"] = mapToJson(d.teamPenalties);
@@ -606,12 +599,12 @@ Json toJson(const Competition& c) {
     optionalText("venue", c.venue);
     optionalText("dates", c.dates);
     if (!c.organisers.empty()) out["organisers"] = c.organisers;
-    if (!c.officials.empty()) out["officials"] = listToJson(c.officials);
-    out["teams"] = listToJson(c.teams);
-    out["anglers"] = listToJson(c.anglers);
-    out["days"] = listToJson(c.days);
-    if (c.drawOrder) out["drawOrder"] = listToJson(*c.drawOrder);
-    if (!c.heavyFish.empty()) out["heavyFish"] = listToJson(c.heavyFish);
+    if (!c.officials.empty()) out["officials"] = toJsonList(c.officials);
+    out["teams"] = toJsonList(c.teams);
+    out["anglers"] = toJsonList(c.anglers);
+    out["days"] = toJsonList(c.days);
+    if (c.drawOrder) out["drawOrder"] = toJsonList(*c.drawOrder);
+    if (!c.heavyFish.empty()) out["heavyFish"] = toJsonList(c.heavyFish);
     if (c.publish) out["publish"] = toJson(*c.publish);
     appendMissingMembers(out, c.extra);
     return out;

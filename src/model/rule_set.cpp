@@ -303,16 +303,8 @@ RuleSet normaliseRuleSet(RuleSet rules) {
         if (!hasMax) rules.set("structure.maxSubZoneSize", 7);
         if (!hasShift) rules.set("structure.zoneShiftPerDay", 2);
     }
-    if (catchIsRecord && !hasGroups) {
-        Json groups = Json::array();
-        for (const auto& g : defaultCatchGroups()) groups.push_back(toJson(g));
-        rules.set("catch.groups", std::move(groups));
-    }
-    if (catchIsRecord && !hasSpecies) {
-        Json species = Json::array();
-        for (const auto& s : defaultSpecies()) species.push_back(toJson(s));
-        rules.set("catch.species", std::move(species));
-    }
+    if (catchIsRecord && !hasGroups) rules.set("catch.groups", toJsonList(defaultCatchGroups()));
+    if (catchIsRecord && !hasSpecies) rules.set("catch.species", toJsonList(defaultSpecies()));
     return rules;
 }
 

@@ -34,6 +34,8 @@ TEST(Json, CompactPrettyAndCanonicalForms) {
     auto v = *parseJson(R"({"b":1.0,"a":[],"ë":{"z":null,"y":"−"},"c":[1,{}],"s":"q\"\n\u0001"})");
     EXPECT_EQ(toJsonText(v), R"({"b":1,"a":[],"ë":{"z":null,"y":"−"},"c":[1,{}],"s":"q\"\n\u0001"})");
     EXPECT_EQ(canonicalJson(v), R"({"a":[],"b":1,"c":[1,{}],"s":"q\"\n\u0001","ë":{"y":"−","z":null}})");
+    EXPECT_EQ(toJsonText(*parseJson("[9007199254740991,-9007199254740993,18446744073709551615]")),
+              "[9007199254740991,-9007199254740992,18446744073709552000]");
     EXPECT_EQ(toPrettyJsonText(*parseJson(R"({"a":[1,2],"b":{},"c":{"d":[]}})")),
               "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": []\n  }\n}");
 }
