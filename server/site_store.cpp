@@ -171,7 +171,9 @@ SiteStore::SiteStore(const std::string& path) {
     }
     try {
         sqlite3_busy_timeout(db_, 10000);
-        exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+        // WAL with NORMAL: a commit survives a crash or kill of the server; only a power cut of the
+        // host may lose the last moments. FULL would wait for the disk on every sync.
+        exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
         exec(db_, kSchema);
     } catch (...) {
         sqlite3_close(db_);

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <semaphore>
 #include <stdexcept>
@@ -227,6 +228,7 @@ class Website::Routes {
     }
 
     void sync(const httplib::Request& req, httplib::Response& res) {
+        const auto started = std::chrono::steady_clock::now();
         auto user = requireSession(req, res);
         if (!user) return;
         auto body = objectBody(req, res);
@@ -238,6 +240,9 @@ class Website::Routes {
         replyJson(
             res, 200,
             "{\"ok\":true,\"rev\":" + std::to_string(reply->rev) + ",\"items\":" + reply->itemsJson + "}");
+        // The time the site spent on it, for monitoring (and the benchmark).
+        const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
+        res.set_header("Server-Timing", "app;dur=" + std::to_string(spent.count()));
     }
 
     // Either credential may publish: an upload token, or the session of a user who may edit.
