@@ -24,9 +24,10 @@ const vb::CompetitionRecord& championship(int teams) {
 void BM_ResultsMedalsTrophies(benchmark::State& state) {
     const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        vb::Results results = vb::computeResults(record.rules, record.competition);
-        auto medals = vb::computeMedals(record.rules, record.competition, results);
-        auto trophies = vb::computeTrophyStatistics(record.rules, record.competition, results);
+        const vb::RuleView rules = vb::viewRules(record.rules);
+        vb::Results results = vb::computeResults(rules, record.competition);
+        auto medals = vb::computeMedals(rules, record.competition, results);
+        auto trophies = vb::computeTrophyStatistics(rules, record.competition, results);
         benchmark::DoNotOptimize(medals);
         benchmark::DoNotOptimize(trophies);
     }

@@ -45,15 +45,6 @@ int reapply(const Invocation& inv) {
 }
 
 int draw(const Invocation& inv) {
-    CompetitionRecord record = recordArgument(inv, "draw", {"--seed"});
-    requireValidRules(record, "draw");
-    std::vector<DrawProblem> problems = drawProblems(record.rules, record.competition);
-    if (!problems.empty()) {
-        std::string list;
-        for (const DrawProblem& problem : problems)
-            list += (list.empty() ? "" : ", ") + toJsonText(toJson(problem));
-        throw UsageError("draw: no draw while there are draw problems: " + list);
-    }
     RandomSource random = defaultRandomSource();
     if (inv.flag("--seed")) {
         std::string text = inv.option("--seed");
@@ -63,6 +54,15 @@ int draw(const Invocation& inv) {
             throw UsageError("--seed must be a whole number from 0 to 18446744073709551615, not '" + text +
                              "'");
         random = defaultRandomSource(seed);
+    }
+    CompetitionRecord record = recordArgument(inv, "draw", {"--seed"});
+    requireValidRules(record, "draw");
+    std::vector<DrawProblem> problems = drawProblems(record.rules, record.competition);
+    if (!problems.empty()) {
+        std::string list;
+        for (const DrawProblem& problem : problems)
+            list += (list.empty() ? "" : ", ") + toJsonText(toJson(problem));
+        throw UsageError("draw: no draw while there are draw problems: " + list);
     }
     record.competition = makeDraw(record.rules, std::move(record.competition), random);
     print(inv, recordToJson(record));
@@ -81,14 +81,14 @@ int problems(const Invocation& inv) {
 }
 
 int results(const Invocation& inv) {
-    CompetitionRecord record = recordArgument(inv, "results", {"--lang"});
     const std::string lang = inv.option("--lang", "af");
     if (lang != "af" && lang != "en") throw UsageError("--lang must be af or en, not '" + lang + "'");
-    Results results = computeResults(record.rules, record.competition);
-    Json out = {
-        {"results", resultsToJson(results)},
-        {"medals", medalsToJson(computeMedals(record.rules, record.competition, results, lang))},
-        {"trophies", trophiesToJson(computeTrophyStatistics(record.rules, record.competition, results, 3))}};
+    CompetitionRecord record = recordArgument(inv, "results", {"--lang"});
+    const RuleView rules = viewRules(record.rules);
+    Results results = computeResults(rules, record.competition);
+    Json out = {{"results", resultsToJson(results)},
+                {"medals", medalsToJson(computeMedals(rules, record.competition, results, lang))},
+                {"trophies", trophiesToJson(computeTrophyStatistics(rules, record.competition, results, 3))}};
     print(inv, out);
     return 0;
 }

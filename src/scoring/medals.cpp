@@ -95,9 +95,13 @@ std::function<int(const RegionMedals&, const RegionMedals&)> regionOrder(MedalTa
     return compareGoldFirst;
 }
 
-std::optional<MedalResult> computeMedals(const RuleSet& ruleSet, const Competition& competition,
+std::optional<MedalResult> computeMedals(const RuleSet& rules, const Competition& competition,
                                          const Results& results, std::string_view language) {
-    const RuleView rules = viewRules(ruleSet);
+    return computeMedals(viewRules(rules), competition, results, language);
+}
+
+std::optional<MedalResult> computeMedals(const RuleView& rules, const Competition& competition,
+                                         const Results& results, std::string_view language) {
     if (!rules.medalsEnabled()) return std::nullopt;
 
     std::vector<IdIndex<const Angler*>::Entry> anglerEntries;

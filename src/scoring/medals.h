@@ -16,6 +16,8 @@ namespace vb {
 // ("af" or "en") orders regions that share a position by name.
 std::optional<MedalResult> computeMedals(const RuleSet& rules, const Competition& competition,
                                          const Results& results, std::string_view language = "af");
+std::optional<MedalResult> computeMedals(const RuleView& rules, const Competition& competition,
+                                         const Results& results, std::string_view language = "af");
 
 // The team's region, trimmed; when blank, the team name less a final " X" team letter
 // (Gauteng A and Gauteng B both count as Gauteng). May be empty.

@@ -119,16 +119,18 @@ struct AnglerTable {
 // Lookups of one day: catches by angler, and the angler standing at each peg for fillers.
 struct DayLookup {
     explicit DayLookup(const CompetitionDay& day) : catches(indexOf(day.catches)) {
+        auto hasFiller = [](const SubZone& subZone) {
+            return std::any_of(subZone.slots.begin(), subZone.slots.end(),
+                               [](const Slot& slot) { return slot.kind == SlotKind::filler; });
+        };
+        if (std::none_of(day.subZones.begin(), day.subZones.end(), hasFiller)) return;
         std::vector<IdIndex<std::string_view>::Entry> pegs;
-        bool fillers = false;
         for (const SubZone& subZone : day.subZones)
-            for (const Slot& slot : subZone.slots) {
+            for (const Slot& slot : subZone.slots)
                 if (slot.kind == SlotKind::angler) pegs.emplace_back(slot.peg, slot.anglerId);
-                fillers = fillers || slot.kind == SlotKind::filler;
-            }
         // A repeated peg label names its last angler, as a map filled in peg order would.
         std::reverse(pegs.begin(), pegs.end());
-        if (fillers) anglerAtPeg = IdIndex<std::string_view>(std::move(pegs));
+        anglerAtPeg = IdIndex<std::string_view>(std::move(pegs));
     }
 
     IdIndex<const CatchEntry*> catches;
@@ -255,8 +257,11 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     return out;
 }
 
-Results computeResults(const RuleSet& ruleSet, const Competition& competition) {
-    const RuleView rules = viewRules(ruleSet);
+Results computeResults(const RuleSet& rules, const Competition& competition) {
+    return computeResults(viewRules(rules), competition);
+}
+
+Results computeResults(const RuleView& rules, const Competition& competition) {
     const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     const std::size_t dayCount = competition.days.size();
     const std::size_t anglerCount = competition.anglers.size();
@@ -371,7 +376,8 @@ Results computeResults(const RuleSet& ruleSet, const Competition& competition) {
             TeamDay& gathered = teamDays[firstTeam[t]];
             TeamDayResult& result = results.teams[t].days[k];
             result.day = day.day;
-            std::vector<double> counted = gathered.zonePoints;
+            // Sorted and cut in place: doing it again for a team that shares the id changes nothing.
+            std::vector<double>& counted = gathered.zonePoints;
             if (rules.team.countBest) {
                 auto keep = static_cast<std::size_t>(std::max(*rules.team.countBest, 0));
                 if (descending)

@@ -14,8 +14,10 @@
 
 namespace vb {
 
-// The only entry pages call.
+// The only entry pages call. The RuleView form spares reading the rules again when the
+// medals and trophy statistics are computed from the same view.
 Results computeResults(const RuleSet& rules, const Competition& competition);
+Results computeResults(const RuleView& rules, const Competition& competition);
 
 // Catch points of a catch under the rules' catch mode.
 double computeCatchPoints(const RuleView& rules, double fish, double weightKg);

@@ -14,6 +14,12 @@ namespace {
 
 // String.prototype.toLowerCase: full Unicode lower case, independent of the language.
 std::string lowerCase(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::string out;
@@ -53,9 +59,14 @@ std::vector<HeavyFishEntry> heaviestPerSpecies(const std::vector<HeavyFishEntry>
     return kept;
 }
 
-TrophyStatistics computeTrophyStatistics(const RuleSet& ruleSet, const Competition& competition,
+TrophyStatistics computeTrophyStatistics(const RuleSet& rules, const Competition& competition,
                                          const Results& results, int topCount) {
-    const bool descending = viewRules(ruleSet).zonePlacing.scheme == PlacingScheme::descending;
+    return computeTrophyStatistics(viewRules(rules), competition, results, topCount);
+}
+
+TrophyStatistics computeTrophyStatistics(const RuleView& rules, const Competition& competition,
+                                         const Results& results, int topCount) {
+    const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     const auto count = static_cast<std::size_t>(std::max(topCount, 0));
 
     std::vector<const AnglerResult*> fished;

@@ -12,6 +12,8 @@ namespace vb {
 
 TrophyStatistics computeTrophyStatistics(const RuleSet& rules, const Competition& competition,
                                          const Results& results, int topCount = 3);
+TrophyStatistics computeTrophyStatistics(const RuleView& rules, const Competition& competition,
+                                         const Results& results, int topCount = 3);
 
 // The heaviest entry of each species (species compared trimmed and in lower case), in the
 // order in which the species first appear; on equal weight the earlier entry stays.

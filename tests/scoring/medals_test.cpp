@@ -182,15 +182,14 @@ TEST(RegionOrder, ComparesByTheTableOrder) {
 }
 
 TEST(HeaviestPerSpecies, KeepsTheHeaviestOfEachSpeciesInOrderOfFirstAppearance) {
-    std::vector<HeavyFishEntry> entries = {{"1", "a", "Karp", 3.0, {}},
-                                           {"2", "", "Baber", 2.0, {}},
-                                           {"3", "b", "karp  ", 4.5, {}},
-                                           {"4", "c", " KARP", 4.5, {}},
-                                           {"5", "d", "Baber", 1.0, {}}};
+    std::vector<HeavyFishEntry> entries = {{"1", "a", "Karp", 3.0, {}},        {"2", "", "Baber", 2.0, {}},
+                                           {"3", "b", "karp  ", 4.5, {}},      {"4", "c", " KARP", 4.5, {}},
+                                           {"5", "d", "Baber", 1.0, {}},       {"6", "e", "ÉLAND", 1.0, {}},
+                                           {"7", "f", "\u00a0éland ", 2.0, {}}};
     std::vector<HeavyFishEntry> heaviest = heaviestPerSpecies(entries);
-    ASSERT_EQ(heaviest.size(), 2u);
-    EXPECT_EQ(heaviest[0].id, "3");
-    EXPECT_EQ(heaviest[1].id, "2");
+    std::vector<std::string> ids;
+    for (const HeavyFishEntry& entry : heaviest) ids.push_back(entry.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"3", "2", "7"}));
     EXPECT_TRUE(heaviestPerSpecies({}).empty());
 }
 

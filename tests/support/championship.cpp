@@ -92,13 +92,17 @@ CompetitionRecord makeChampionship(const ChampionshipOptions& options) {
                            [&] { return static_cast<double>(generator() >> 11) * 0x1.0p-53; });
 
     if (options.substitutes) {
-        // Every seventh team's reserve fishes day 2 for the team's zone-A angler.
+        // Every seventh team's reserve fishes day 2 for the team's zone-A angler. Nothing is
+        // entered yet, so setting the day's map and rebuilding once is what setSubstitute
+        // would do team by team.
         const std::size_t perTeam = view.zones.size() + 1;
-        for (std::size_t t = 0; t < competition.teams.size(); t += 7) {
-            const std::string scheduled = competition.anglers[t * perTeam].id;
-            const std::string reserve = competition.anglers[t * perTeam + view.zones.size()].id;
-            competition = setSubstitute(rules, std::move(competition), 2, scheduled, reserve);
-        }
+        OrderedMap<std::string> substitutes;
+        for (std::size_t t = 0; t < competition.teams.size(); t += 7)
+            substitutes.set(competition.anglers[t * perTeam].id,
+                            competition.anglers[t * perTeam + view.zones.size()].id);
+        if (!substitutes.empty() && competition.days.size() >= 2)
+            competition.days[1].substitutes = substitutes;
+        competition = reapplyDraw(rules, std::move(competition));
     }
 
     if (options.catches) {

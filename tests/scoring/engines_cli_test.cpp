@@ -1,0 +1,152 @@
+// vangbord-cli reapply, draw, problems and results, run as a real process on record files.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "draw/draw_engine.h"
+#include "model/json.h"
+#include "scoring/medals.h"
+#include "scoring/results_json.h"
+#include "scoring/scoring_engine.h"
+#include "scoring/trophy_statistics.h"
+#include "support/championship.h"
+
+namespace vb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class EnginesCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vb-engines-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    CliRun run(const std::string& args) {
+        const fs::path err = dir_ / "stderr.txt";
+        const std::string command = std::string(VB_CLI_EXE) + " " + args + " 2>" + err.string();
+        CliRun result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+        const int raw = pclose(pipe);
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.err = readAll(err);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+Json parsed(const std::string& text) {
+    auto json = parseJson(text);
+    return json ? *json : Json();
+}
+
+TEST_F(EnginesCli, ResultsPrintResultsMedalsAndTrophiesOfTheRecord) {
+    CompetitionRecord record = test::makeChampionship({8, 3, true, true});
+    fs::path file = write("record.json", toJsonText(recordToJson(record)));
+
+    CliRun results = run("results " + file.string());
+    ASSERT_EQ(results.status, 0) << results.err;
+    Results expected = computeResults(record.rules, record.competition);
+    Json json = parsed(results.out);
+    EXPECT_EQ(json["results"], resultsToJson(expected));
+    EXPECT_EQ(json["medals"], medalsToJson(computeMedals(record.rules, record.competition, expected)));
+    EXPECT_EQ(json["trophies"]["mostFish"].size(), 3u);
+    EXPECT_EQ(json["trophies"]["dayWinners"][2]["day"], 3);
+    EXPECT_TRUE(json["results"]["slots"].contains("1"));
+
+    // Without medals in the rules the member is null, not absent.
+    record.rules = *builtInRuleSet("safbaf-bank");
+    file = write("bank.json", toJsonText(recordToJson(record)));
+    EXPECT_TRUE(parsed(run("results " + file.string()).out)["medals"].is_null());
+}
+
+TEST_F(EnginesCli, DrawIsRepeatableWithASeedAndReapplyKeepsIt) {
+    CompetitionRecord record = test::makeChampionship({5, 1, false, false});
+    record.competition.drawOrder.reset();
+    for (CompetitionDay& day : record.competition.days) day.subZones.clear();
+    fs::path file = write("undrawn.json", toJsonText(recordToJson(record)));
+
+    CliRun first = run("draw " + file.string() + " --seed 42");
+    CliRun second = run("--pretty draw --seed 42 " + file.string());
+    ASSERT_EQ(first.status, 0) << first.err;
+    Json drawn = parsed(first.out);
+    EXPECT_EQ(drawn, parsed(second.out));
+    EXPECT_EQ(drawn["competition"]["drawOrder"].size(), 3u);
+    EXPECT_EQ(drawn["competition"]["days"][0]["subZones"].size(), 6u);
+
+    fs::path drawnFile = write("drawn.json", first.out);
+    CliRun reapplied = run("reapply " + drawnFile.string());
+    ASSERT_EQ(reapplied.status, 0) << reapplied.err;
+    EXPECT_EQ(parsed(reapplied.out), drawn);
+
+    CliRun problems = run("problems " + drawnFile.string());
+    EXPECT_EQ(parsed(problems.out), Json::parse(R"({"problems":[],"teamsNotInDraw":[]})"));
+}
+
+TEST_F(EnginesCli, BadInputIsRefusedWithAMessage) {
+    CompetitionRecord record = test::makeChampionship({1, 1, false, false});
+    fs::path oneTeam = write("one-team.json", toJsonText(recordToJson(record)));
+    record.rules.set("structure.zones", Json::array());
+    fs::path broken = write("broken-rules.json", toJsonText(recordToJson(record)));
+    fs::path notJson = write("not.json", "{\"id\": ");
+    fs::path notRecord = write("array.json", "[1, 2]");
+
+    struct Case {
+        std::string args;
+        std::string message;  // part of the message on stderr
+    };
+    const std::vector<Case> cases = {
+        {"results " + (dir_ / "missing.json").string(), "cannot read file"},
+        {"results " + notJson.string(), "not a competition record"},
+        {"results " + notRecord.string(), "not a competition record"},
+        {"results", "one record file"},
+        {"results " + oneTeam.string() + " --lang de", "--lang"},
+        {"draw " + oneTeam.string() + " --seed -3", "--seed"},
+        {"draw " + oneTeam.string() + " --seed 12abc", "--seed"},
+        {"draw " + oneTeam.string(), "tooFewTeams"},
+        {"draw " + broken.string(), "structure.zones"},
+        {"reapply " + broken.string(), "rules have issues"},
+    };
+    for (const Case& c : cases) {
+        CliRun result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.args;
+        EXPECT_TRUE(result.out.empty()) << c.args;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << ": " << result.err;
+    }
+    // Problems are reported, not refused.
+    CliRun problems = run("problems " + oneTeam.string());
+    EXPECT_EQ(problems.status, 0);
+    EXPECT_EQ(parsed(problems.out)["problems"][0]["kind"], "tooFewTeams");
+}
+
+}  // namespace
+}  // namespace vb
