@@ -60,7 +60,7 @@ FederationWorkbook smallWorkbook() {
                         {"X"},  // fillers alone make no sub-zone
                         {""},
                         {"B3", 302},
-                        {"B4", 0},
+                        {"b4", 0},
                         {"X"}};
     wb.scoreCards[1] = {{"C1", 109, 2, 0.9}, {"C2", 201}, {"C3", 301}, {"C4", 401}, {""},
                         {"D1", 102},         {"D2", 202}, {"D3", 302}};
@@ -169,7 +169,7 @@ TEST(SafbafWorkbook, ScoreCardRunsBecomeSubZones) {
             R"({"zone":"B","index":1,"slots":[{"kind":"angler","peg":"b1","anglerId":"102"},)"
             R"({"kind":"angler","peg":"b2","anglerId":"202"},{"kind":"filler","peg":"x@B1","sourcePeg":""}]})",
             R"({"zone":"B","index":2,"slots":[{"kind":"angler","peg":"B3","anglerId":"302"},)"
-            R"({"kind":"empty","peg":"B4"},{"kind":"filler","peg":"x@B2","sourcePeg":"b2"}]})"));
+            R"({"kind":"empty","peg":"b4"},{"kind":"filler","peg":"x@B2","sourcePeg":"b2"}]})"));
     Json catches = toJson(day1)["catches"];
     EXPECT_EQ(catches.size(), 7u);
     EXPECT_EQ(
@@ -253,6 +253,14 @@ TEST(SafbafWorkbook, RecordTakesTheSectionsTemplateAndAName) {
         EXPECT_EQ(record.competition.days.size(), 3u);
         EXPECT_EQ(record.createdAt, record.updatedAt);
     }
+
+    // A date-typed cell reads as its ISO date.
+    auto sheets = smallWorkbook().sheets();
+    sheetNamed(sheets, test::kDetailsSheet).set("C9", FixtureValue::date(2025, 3, 1));
+    auto dated = loadSafbafWorkbook(test::writeWorkbook(sheets));
+    ASSERT_TRUE(dated) << dated.error();
+    EXPECT_EQ(dated->name, "Provinsiaal · Seniors A&B · 2025-03-01");
+    EXPECT_EQ(dated->dates, "2025-03-01");
 }
 
 TEST(SafbafWorkbook, NationalChampionship) {
