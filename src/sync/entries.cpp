@@ -356,7 +356,8 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
         std::string dayKey = "day:" + n;
         auto header = cache.value(dayKey, day, noOrder, [&] { return dayHeaderJson(day); });
         map.set(std::move(dayKey), std::move(header));
-        for (const auto& [anglerId, entry] : day.catches) {
+        for (const auto& [anglerId, caught] : day.catches) {
+            const CatchEntry& entry = caught;  // a plain reference: lambdas may not capture bindings
             std::string key = "catch:" + n + ":" + anglerId;
             auto value = cache.value(key, entry, noOrder, [&] { return toJson(entry); });
             map.set(std::move(key), std::move(value));
