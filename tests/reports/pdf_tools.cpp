@@ -80,8 +80,14 @@ std::string PdfFile::info() const {
     return runCommand("pdfinfo '" + path_ + "'");
 }
 
-std::string PdfFile::fonts() const {
-    return runCommand("pdffonts '" + path_ + "'");
+std::vector<std::string> PdfFile::fonts() const {
+    const std::string table = runCommand("pdffonts '" + path_ + "'");
+    static const std::regex row(R"(\n(\S+)\s+(\S.*?)\s{2,}(\S+)\s+(yes|no)\s+(yes|no))");
+    std::vector<std::string> fonts;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it)
+        fonts.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" + (*it)[4].str() +
+                        "|" + (*it)[5].str());
+    return fonts;
 }
 
 int lineOf(const std::string& text, const std::string& needle, int from) {

@@ -34,8 +34,10 @@ class PdfFile {
     std::vector<std::string> pages() const;
     // Every word with its box (`pdftotext -bbox`).
     std::vector<PdfWord> words() const;
-    std::string info() const;   // pdfinfo
-    std::string fonts() const;  // pdffonts
+    std::string info() const;  // pdfinfo
+    // pdffonts, one line per font: name, type, encoding, embedded, subset, e.g.
+    // "Helvetica|Type 1|WinAnsi|no|no".
+    std::vector<std::string> fonts() const;
 
   private:
     std::string path_;

@@ -60,12 +60,10 @@ TEST(ReportDocument, UsesTheTwoStandardFontsUnembeddedAndNoProperties) {
     const std::string bytes = doc.finish();
     PdfFile pdf(bytes);
 
-    const std::string fonts = pdf.fonts();
-    EXPECT_NE(fonts.find("Helvetica "), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("Helvetica-Bold "), std::string::npos) << fonts;
-    // Two fonts: the two heading lines of pdffonts and one line each.
-    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;
-    EXPECT_EQ(std::regex_search(fonts, std::regex(R"(WinAnsi\s+no\s+no)")), true) << fonts;
+    std::vector<std::string> fonts = pdf.fonts();
+    std::sort(fonts.begin(), fonts.end());
+    EXPECT_EQ(fonts, (std::vector<std::string>{"Helvetica-Bold|Type 1|WinAnsi|no|no",
+                                               "Helvetica|Type 1|WinAnsi|no|no"}));
 
     const std::string info = pdf.info();
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
