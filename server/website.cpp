@@ -44,6 +44,9 @@ void replyHtml(httplib::Response& res, int status, std::string html) {
                    "frame-ancestors 'none'");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cache-Control", "no-cache");
+    // A page is one request with no assets: an idle keep-alive connection would only hold
+    // one of the server's threads while a crowd of phones opens the results.
+    res.set_header("Connection", "close");
     res.set_content(std::move(html), kHtmlType);
 }
 

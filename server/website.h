@@ -22,7 +22,7 @@ struct WebsiteOptions {
     std::string tlsKey;
     std::size_t maxBody = 16 * 1024 * 1024;
     std::size_t maxResultsDocument = 4 * 1024 * 1024;
-    int threads = 32;  // each keep-alive connection holds one while it is open
+    int threads = 64;  // each keep-alive connection holds one while it is open
 };
 
 class Website {

@@ -18,7 +18,8 @@ class TestServer {
         std::string err;
     };
 
-    // Starts the server at once; `extraArgs` go on its command line (e.g. --static DIR).
+    // Starts the server at once; `extraArgs` go on its command line (e.g. --static DIR). The
+    // server stops when the thread that started it ends: make it on a thread that outlives it.
     explicit TestServer(std::vector<std::string> extraArgs = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
