@@ -201,10 +201,13 @@ class Website::Routes {
         bool valid;
         {
             // argon2id takes 64 MiB a go: a burst of log-ins queues here instead of exhausting memory.
-            hashing_.acquire();
+            struct Turn {
+                std::counting_semaphore<16>& slots;
+                explicit Turn(std::counting_semaphore<16>& s) : slots(s) { slots.acquire(); }
+                ~Turn() { slots.release(); }
+            } turn(hashing_);
             valid = account ? verifyPassword(account->passwordHash, *password)
                             : (verifyDummyPassword(*password), false);
-            hashing_.release();
         }
         if (!valid) {
             limiter_.recordFailure(name, address);
