@@ -11,8 +11,8 @@ std::string PublishClient::pageAddress(const std::string& slug) const {
            slug;
 }
 
-QFuture<Json> PublishClient::request(const QByteArray& method, const std::string& slug,
-                                     const std::optional<Json>& body) {
+QFuture<Json> PublishClient::publishRequest(const QByteArray& method, const std::string& slug,
+                                            const std::optional<Json>& body) {
     const PublishSettings settings = accounts_.readPublishSettings();
     HttpHeaders headers;
     const std::string token(trimText(settings.token));
@@ -44,21 +44,21 @@ QFuture<Json> PublishClient::request(const QByteArray& method, const std::string
 }
 
 QFuture<void> PublishClient::test() {
-    return request("GET", {}, std::nullopt).then([](Json) {});
+    return publishRequest("GET", {}, std::nullopt).then([](Json) {});
 }
 
 QFuture<std::string> PublishClient::publish(const Json& document) {
     auto slug = document.find("slug");
     std::string page =
         pageAddress(slug != document.end() && slug->is_string() ? slug->get<std::string>() : "");
-    return request("POST", {}, document).then([page](Json reply) {
+    return publishRequest("POST", {}, document).then([page](Json reply) {
         auto url = reply.find("url");
         return url != reply.end() && url->is_string() ? url->get<std::string>() : page;
     });
 }
 
 QFuture<void> PublishClient::unpublish(const std::string& slug) {
-    return request("DELETE", slug, std::nullopt).then([](Json) {});
+    return publishRequest("DELETE", slug, std::nullopt).then([](Json) {});
 }
 
 }  // namespace vb

@@ -39,8 +39,9 @@ class PublishClient {
     std::string pageAddress(const std::string& slug) const;
 
   private:
-    // `publishRequest`: the request with the chosen credential; publishNoToken without one.
-    QFuture<Json> request(const QByteArray& method, const std::string& slug, const std::optional<Json>& body);
+    // The request with the chosen credential; publishNoToken without one.
+    QFuture<Json> publishRequest(const QByteArray& method, const std::string& slug,
+                                 const std::optional<Json>& body);
 
     HttpJsonClient& http_;
     Accounts& accounts_;

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "sync/chain.h"
+
 namespace vb {
 namespace {
 
@@ -30,7 +32,7 @@ Accounts::Accounts(Profile& profile, CredentialStore& credentials, ApiClient& ap
       api_(api),
       defaultSite_(std::move(defaultSite)) {}
 
-QFuture<void> Accounts::load() {
+QFuture<void> Accounts::loadSession() {
     std::optional<User> user;
     std::string site;
     if (auto stored = storedJson(profile_.settings(), kSessionKey); stored && stored->is_object()) {
@@ -39,29 +41,24 @@ QFuture<void> Accounts::load() {
             site = it->get<std::string>();
     }
     const unsigned generation = generation_;
-
-    QFuture<void> sessionRead = QtFuture::makeReadyFuture();
+    Chain<void> sessionRead = on(this, QtFuture::makeReadyFuture());
     if (user) {
-        sessionRead = credentials_.read(kSessionKey)
-                          .then(this,
-                                [this, user = *user, site, generation](std::optional<QString> token) {
-                                    if (generation != generation_ || !token || token->isEmpty()) return;
-                                    session_ = Session{token->toStdString(), user, site};
-                                    Q_EMIT sessionChanged();
-                                })
-                          .onFailed(this, [] {});  // no credential storage: no stored session
+        // Without credential storage there is no stored session (the read fails).
+        sessionRead = on(this, credentials_.read(kSessionKey))
+                          .then([this, user = *user, site, generation](std::optional<QString> token) {
+                              if (generation != generation_ || !token || token->isEmpty()) return;
+                              session_ = Session{token->toStdString(), user, site};
+                              Q_EMIT sessionChanged();
+                          })
+                          .finally([](std::exception_ptr) {});
     }
-    return sessionRead
-        .then(this,
-              [this] {
-                  return credentials_.read(kPublishKey)
-                      .then(this,
-                            [this](std::optional<QString> token) {
-                                if (token && !uploadTokenWritten_) uploadToken_ = token->toStdString();
-                            })
-                      .onFailed(this, [] {});
-              })
-        .unwrap();
+    return sessionRead.then([this] {
+        return on(this, credentials_.read(kPublishKey))
+            .then([this](std::optional<QString> token) {
+                if (token && !uploadTokenWritten_) uploadToken_ = token->toStdString();
+            })
+            .finally([](std::exception_ptr) {});
+    });
 }
 
 QFuture<void> Accounts::setSession(std::optional<Session> session) {
@@ -85,23 +82,22 @@ QFuture<void> Accounts::storeSession() {
     if (!session_) {
         removeStored(settings, kSessionKey);
         setSessionStored(true);
-        return credentials_.remove(kSessionKey).onFailed(this, [] {});
+        return on(this, credentials_.remove(kSessionKey)).finally([](std::exception_ptr) {});
     }
     // The user and site become visible in the settings only once the token is safely stored,
     // so a stored session is never half there.
     const Json stored = {{"user", session_->user.json}, {"site", session_->site}};
     const unsigned generation = generation_;
-    return credentials_.write(kSessionKey, QString::fromStdString(session_->token))
-        .then(this,
-              [this, stored, generation] {
-                  if (generation != generation_) return;
-                  storeJson(profile_.settings(), kSessionKey, stored);
-                  setSessionStored(true);
-              })
-        .onFailed(this, [this, generation] {
+    return on(this, credentials_.write(kSessionKey, QString::fromStdString(session_->token)))
+        .finally([this, stored, generation](std::exception_ptr failure) {
             if (generation != generation_) return;
-            removeStored(profile_.settings(), kSessionKey);
-            setSessionStored(false);
+            if (failure) {
+                removeStored(profile_.settings(), kSessionKey);
+                setSessionStored(false);
+            } else {
+                storeJson(profile_.settings(), kSessionKey, stored);
+                setSessionStored(true);
+            }
         });
 }
 
@@ -112,21 +108,18 @@ void Accounts::setSessionStored(bool stored) {
 }
 
 QFuture<Session> Accounts::login(const QString& site, const QString& username, const QString& password) {
-    return api_.login(site, username, password)
-        .then(this,
-              [this](Session session) {
-                  storeJson(profile_.settings(), kPublishKey, Json{{"siteUrl", session.site}});
-                  return setSession(session).then([session] { return session; });
-              })
-        .unwrap();
+    return on(this, api_.login(site, username, password)).then([this](Session session) {
+        storeJson(profile_.settings(), kPublishKey, Json{{"siteUrl", session.site}});
+        return on(this, setSession(session)).then([session] { return session; });
+    });
 }
 
 QFuture<void> Accounts::logout() {
     if (!session_) return QtFuture::makeReadyFuture();
     const Session ended = *session_;
     QFuture<void> stored = setSession(std::nullopt);
-    QFuture<void> told = api_.logout(ended).onFailed(this, [] {});
-    return stored.then(this, [told] { return told; }).unwrap();
+    QFuture<void> told = on(this, api_.logout(ended)).finally([](std::exception_ptr) {});
+    return on(this, stored).then([told] { return told; });
 }
 
 PublishSettings Accounts::readPublishSettings() const {
@@ -146,7 +139,7 @@ QFuture<void> Accounts::writePublishSettings(const PublishSettings& settings) {
     QFuture<void> stored = settings.token.empty()
                                ? credentials_.remove(kPublishKey)
                                : credentials_.write(kPublishKey, QString::fromStdString(settings.token));
-    return stored.onFailed(this, [] {});
+    return on(this, stored).finally([](std::exception_ptr) {});
 }
 
 }  // namespace vb

@@ -36,9 +36,9 @@ class Accounts : public QObject {
     Accounts(Profile& profile, CredentialStore& credentials, ApiClient& api,
              QString defaultSite = QStringLiteral(VB_DEFAULT_SITE_URL), QObject* parent = nullptr);
 
-    // `loadSession` and the stored upload token. Until it finishes there is no session; a
+    // Reads the stored session and upload token. Until it finishes there is no session; a
     // stored session that cannot be read, or whose token is missing, counts as none.
-    QFuture<void> load();
+    QFuture<void> loadSession();
 
     const std::optional<Session>& session() const { return session_; }
     bool canEdit() const { return vb::canEdit(session_); }

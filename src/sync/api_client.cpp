@@ -52,8 +52,8 @@ std::string deviceName() {
     return "Vangbord";
 }
 
-QFuture<Json> ApiClient::request(const QString& site, const QByteArray& method, const char* operation,
-                                 const std::string& token, const std::optional<Json>& body) {
+QFuture<Json> ApiClient::apiRequest(const QString& site, const QByteArray& method, const char* operation,
+                                    const std::string& token, const std::optional<Json>& body) {
     const QUrl url(siteBase(site) + "/api/v1/" + QString::fromLatin1(operation));
     HttpHeaders headers;
     if (!token.empty()) headers.emplace_back("X-Vangbord-Session", QByteArray::fromStdString(token));
@@ -82,7 +82,7 @@ QFuture<Session> ApiClient::login(const QString& site, const QString& username, 
     Json body = {{"username", username.trimmed().toStdString()},
                  {"password", password.toStdString()},
                  {"device", deviceName()}};
-    return request(base, "POST", "login", {}, body).then([base](Json reply) {
+    return apiRequest(base, "POST", "login", {}, body).then([base](Json reply) {
         auto token = reply.find("token");
         auto user = reply.find("user");
         if (token == reply.end() || !isUsableToken(*token)) throw unusableReply("no session token");
@@ -93,12 +93,12 @@ QFuture<Session> ApiClient::login(const QString& site, const QString& username, 
 }
 
 QFuture<void> ApiClient::logout(const Session& session) {
-    return request(QString::fromStdString(session.site), "POST", "logout", session.token, Json::object())
+    return apiRequest(QString::fromStdString(session.site), "POST", "logout", session.token, Json::object())
         .then([](Json) {});
 }
 
 QFuture<std::optional<User>> ApiClient::me(const Session& session) {
-    return request(QString::fromStdString(session.site), "GET", "me", session.token, std::nullopt)
+    return apiRequest(QString::fromStdString(session.site), "GET", "me", session.token, std::nullopt)
         .then([](Json reply) -> std::optional<User> {
             auto user = reply.find("user");
             return user == reply.end() ? std::nullopt : User::fromJson(*user);
@@ -106,7 +106,8 @@ QFuture<std::optional<User>> ApiClient::me(const Session& session) {
 }
 
 QFuture<std::vector<Json>> ApiClient::competitions(const Session& session) {
-    return request(QString::fromStdString(session.site), "GET", "competitions", session.token, std::nullopt)
+    return apiRequest(QString::fromStdString(session.site), "GET", "competitions", session.token,
+                      std::nullopt)
         .then([](Json reply) {
             auto list = reply.find("competitions");
             if (list == reply.end() || !list->is_array()) throw unusableReply("no list of competitions");
@@ -126,7 +127,7 @@ QFuture<SyncReply> ApiClient::sync(const Session& session, const std::string& co
     for (const SyncEntry& change : changes)
         sent.push_back(Json{{"key", change.key}, {"value", change.value}, {"time", change.time}});
     Json body = {{"competition", competition}, {"since", since}, {"changes", std::move(sent)}};
-    return request(QString::fromStdString(session.site), "POST", "sync", session.token, body)
+    return apiRequest(QString::fromStdString(session.site), "POST", "sync", session.token, body)
         .then([](Json reply) {
             auto rev = reply.find("rev");
             auto items = reply.find("items");

@@ -60,9 +60,9 @@ class ApiClient {
                             const std::vector<SyncEntry>& changes);
 
   private:
-    // `apiRequest`: the reply body when the status is 2xx and `ok` is true; else ApiError.
-    QFuture<Json> request(const QString& site, const QByteArray& method, const char* operation,
-                          const std::string& token, const std::optional<Json>& body);
+    // The reply body when the status is 2xx and `ok` is true; else ApiError.
+    QFuture<Json> apiRequest(const QString& site, const QByteArray& method, const char* operation,
+                             const std::string& token, const std::optional<Json>& body);
 
     HttpJsonClient& http_;
 };

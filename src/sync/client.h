@@ -10,6 +10,7 @@
 #include "store/competition_store.h"
 #include "sync/accounts.h"
 #include "sync/api_client.h"
+#include "sync/chain.h"
 #include "sync/credential_store.h"
 #include "sync/http_json.h"
 #include "sync/profile.h"
@@ -31,7 +32,7 @@ struct SyncClient {
     // Finishes when the database is open and the stored session has been read; fails with the
     // database's error.
     QFuture<void> load() {
-        return accounts.load().then([loaded = store.loaded()] { return loaded; }).unwrap();
+        return on(&accounts, accounts.loadSession()).then([loaded = store.loaded()] { return loaded; });
     }
 
     Profile profile;

@@ -127,9 +127,10 @@ class SyncEngine : public QObject {
     void runNextStep();
 
     QFuture<void> runPass();
-    QFuture<void> exchangeAll(std::vector<std::string> ids);
     QFuture<void> syncCompetition(const std::string& id);
     QFuture<Prepared> prepareSync(const std::string& id);
+    QFuture<SyncReply> sendSync(const std::string& id, std::int64_t since,
+                                const std::vector<SyncEntry>& changes);
     QFuture<void> mergeCompetition(const std::string& id, const Prepared& prepared, const SyncReply& reply);
     QFuture<void> syncLibrary();
     QFuture<void> mergeLibrary(const LibraryPrepared& prepared, const SyncReply& reply);

@@ -93,9 +93,10 @@ double weightOf(const CompetitionRecord& record, size_t angler) {
     return entry ? entry->weightKg : -1;
 }
 
-const Json* websiteEntry(const std::vector<Json>& list, const std::string& id) {
+// The website's list entry of a competition; null when it is not listed.
+Json websiteEntry(const std::vector<Json>& list, const std::string& id) {
     for (const Json& entry : list)
-        if (entry["id"] == id) return &entry;
+        if (entry["id"] == id) return entry;
     return nullptr;
 }
 
@@ -146,9 +147,8 @@ TEST_F(SyncEngineTest, TwoScorersEditingDifferentCatchesBothEndWithBoth) {
         EXPECT_EQ(weightOf(*merged, 1), 2.25);
         EXPECT_TRUE(c->outbox(record.id).empty());
     }
-    const Json* listed = websiteEntry(ann->websiteList(), record.id);
-    ASSERT_TRUE(listed);
-    EXPECT_EQ((*listed)["updatedByName"], "ben");
+    const Json listed = websiteEntry(ann->websiteList(), record.id);
+    EXPECT_EQ(listed["updatedByName"], "ben");
 }
 
 TEST_F(SyncEngineTest, EditMadeWhileTheRequestIsUnderWayWinsAndGoesUpLater) {
@@ -196,7 +196,7 @@ TEST_F(SyncEngineTest, DeletingNeverUploadedSendsNothingAndUploadedGoesToEveryon
     const CompetitionRecord shared = newCompetition();
     ann->create(shared);
     ann->pass();
-    EXPECT_FALSE(websiteEntry(ann->websiteList(), local.id));
+    EXPECT_TRUE(websiteEntry(ann->websiteList(), local.id).is_null());
     ASSERT_TRUE(ben->download(shared.id));
 
     waitFor(ann->client.engine.deleteRecord(shared.id));
@@ -205,9 +205,7 @@ TEST_F(SyncEngineTest, DeletingNeverUploadedSendsNothingAndUploadedGoesToEveryon
     EXPECT_EQ(queued[0].key, "deleted");
     EXPECT_EQ(queued[0].value, true);
     ann->pass();
-    const Json* listed = websiteEntry(ann->websiteList(), shared.id);
-    ASSERT_TRUE(listed);
-    EXPECT_EQ((*listed)["deleted"], true);
+    EXPECT_EQ(websiteEntry(ann->websiteList(), shared.id)["deleted"], true);
 
     std::vector<std::string> notified;
     ben->client.engine.onStoreChange(&ben->client.engine,
@@ -260,7 +258,7 @@ TEST_F(SyncEngineTest, ViewerSendsNothingAndReceivesEverything) {
     EXPECT_EQ(waitFor(vic->client.engine.pendingCount()), 1);  // the outbox only, not the new one
     EXPECT_EQ(vic->pass().state, SyncStatus::State::idle);
     EXPECT_TRUE(vic->outbox(record.id).empty());  // dropped, never sent
-    EXPECT_FALSE(websiteEntry(vic->websiteList(), own.id));
+    EXPECT_TRUE(websiteEntry(vic->websiteList(), own.id).is_null());
 
     ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 3.25); });
     ann->pass();
@@ -357,9 +355,9 @@ TEST_F(SyncEngineTest, RefusedChangesAreDroppedAndTheCompetitionFetchedAfresh) {
     auto back = ben->get(record.id);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, record.name);
-    const Json* listed = websiteEntry(ben->websiteList(), record.id);
-    ASSERT_TRUE(listed);
-    EXPECT_NE((*listed)["deleted"], true);
+    const Json listed = websiteEntry(ben->websiteList(), record.id);
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_NE(listed["deleted"], true);
 }
 
 TEST_F(SyncEngineTest, TooManyRequestsEndsThePassWithAnError) {
