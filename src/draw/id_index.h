@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,15 +53,5 @@ class IdIndex {
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> table_;  // entry positions; at most half full
 };
-
-// Index over a string-keyed map such as the per-day maps of a competition.
-template <class Map>
-auto indexOf(const Map& map) {
-    using V = std::remove_cvref_t<decltype(map.begin()->second)>;
-    std::vector<typename IdIndex<const V*>::Entry> entries;
-    entries.reserve(map.size());
-    for (const auto& [key, value] : map) entries.emplace_back(key, &value);
-    return IdIndex<const V*>(std::move(entries));
-}
 
 }  // namespace vb

@@ -116,9 +116,21 @@ struct AnglerTable {
     IdIndex<std::size_t> byId;
 };
 
-// Lookups of one day: catches by angler, and the angler standing at each peg for fillers.
+// Lookups of one day: each angler's catch, and the angler standing at each peg for fillers.
 struct DayLookup {
-    explicit DayLookup(const CompetitionDay& day) : catches(indexOf(day.catches)) {
+    DayLookup(const CompetitionDay& day, const AnglerTable& anglers) : catchOfAngler(anglers.anglers.size()) {
+        // Catches are taken to the anglers once; those of ids that are no angler stay
+        // reachable by id, as a slot may still name such an id.
+        std::vector<IdIndex<const CatchEntry*>::Entry> stray;
+        for (const auto& [id, entry] : day.catches) {
+            std::size_t angler = anglers.indexOf(id);
+            if (angler != kNone)
+                catchOfAngler[angler] = &entry;
+            else
+                stray.emplace_back(id, &entry);
+        }
+        if (!stray.empty()) strayCatches = IdIndex<const CatchEntry*>(std::move(stray));
+
         auto hasFiller = [](const SubZone& subZone) {
             return std::any_of(subZone.slots.begin(), subZone.slots.end(),
                                [](const Slot& slot) { return slot.kind == SlotKind::filler; });
@@ -133,9 +145,24 @@ struct DayLookup {
         anglerAtPeg = IdIndex<std::string_view>(std::move(pegs));
     }
 
-    IdIndex<const CatchEntry*> catches;
+    // The day's catch of the angler at table position `angler` (kNone: not an angler) with `id`.
+    const CatchEntry* catchOf(std::size_t angler, std::string_view id) const {
+        return angler != kNone ? catchOfAngler[angler] : strayCatches.valueOr(id, nullptr);
+    }
+
+    std::vector<const CatchEntry*> catchOfAngler;
+    IdIndex<const CatchEntry*> strayCatches;
     IdIndex<std::string_view> anglerAtPeg;
 };
+
+// A per-day map of the competition (penalties, bonus) taken to positions in a list of ids.
+template <class V, class PositionOf>
+std::vector<V> byPosition(const OrderedMap<V>& map, std::size_t count, PositionOf positionOf) {
+    std::vector<V> values(count, V{});
+    for (const auto& [id, value] : map)
+        if (std::size_t position = positionOf(id); position != kNone) values[position] = value;
+    return values;
+}
 
 int compareSlots(const RuleView& rules, const SlotResult& a, const SlotResult& b) {
     for (ZoneTieBreaker tieBreaker : rules.zonePlacing.tieBreakers) {
@@ -159,16 +186,11 @@ int compareSlots(const RuleView& rules, const SlotResult& a, const SlotResult& b
     return 0;
 }
 
-// What an angler slot was scored from: the angler's position in the angler table (kNone
-// for other slots and unknown anglers) and the catch entry.
-struct SlotSource {
-    std::size_t angler = kNone;
-    const CatchEntry* entry = nullptr;
-};
-
-// Scores one sub-zone, appending its slots to `out` and what each was scored from to `sources`.
+// Scores one sub-zone, appending its slots to `out` and, per slot, the angler's position in
+// the angler table to `anglerOfSlot` (kNone for other slots and unknown anglers).
 void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& anglers,
-                const SubZone& subZone, std::vector<SlotResult>& out, std::vector<SlotSource>& sources) {
+                const SubZone& subZone, std::vector<SlotResult>& out,
+                std::vector<std::size_t>& anglerOfSlot) {
     const std::size_t begin = out.size();
     for (const Slot& slot : subZone.slots) {
         SlotResult& result = out.emplace_back();
@@ -181,16 +203,16 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
         std::size_t angler = kNone;
         if (slot.kind == SlotKind::angler) {
             result.anglerId = slot.anglerId;
-            entry = day.catches.valueOr(slot.anglerId, nullptr);
             angler = anglers.indexOf(slot.anglerId);
+            entry = day.catchOf(angler, slot.anglerId);
             if (angler != kNone) {
                 result.handicap = anglers.handicap[angler];
                 result.teamId = anglers.anglers[angler]->teamId;
             }
         } else if (slot.kind == SlotKind::filler) {
             if (const std::string_view* source = day.anglerAtPeg.find(slot.sourcePeg)) {
-                entry = day.catches.valueOr(*source, nullptr);
                 std::size_t repeated = anglers.indexOf(*source);
+                entry = day.catchOf(repeated, *source);
                 if (rules.fillerKeepsHandicap && repeated != kNone)
                     result.handicap = anglers.handicap[repeated];
             }
@@ -202,7 +224,7 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
         }
         result.catchPoints = computeCatchPoints(rules, result.fish, result.weightKg);
         result.adjustedCatchPoints = result.catchPoints + result.catchPoints * result.handicap;
-        sources.push_back({angler, slot.kind == SlotKind::angler ? entry : nullptr});
+        anglerOfSlot.push_back(angler);
     }
 
     auto slots = std::span(out).subspan(begin);
@@ -251,9 +273,10 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     std::vector<const Angler*> list;
     list.reserve(anglers.size());
     for (const auto& [id, angler] : anglers) list.push_back(angler);
+    const AnglerTable table(rules, std::move(list));
     std::vector<SlotResult> out;
-    std::vector<SlotSource> sources;
-    placeSlots(rules, DayLookup(day), AnglerTable(rules, std::move(list)), subZone, out, sources);
+    std::vector<std::size_t> anglerOfSlot;
+    placeSlots(rules, DayLookup(day, table), table, subZone, out, anglerOfSlot);
     return out;
 }
 
@@ -300,7 +323,6 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
     struct Gathered {
         const std::string* peg = nullptr;  // of the first slot
-        const CatchEntry* entry = nullptr;
         double zonePoints = 0;
     };
     struct TeamDay {
@@ -310,18 +332,20 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     };
     std::vector<Gathered> anglerDays(anglerCount);
     std::vector<TeamDay> teamDays(teamCount);
-    std::vector<SlotSource> sources;
+    std::vector<std::size_t> anglerOfSlot;
+    auto anglerPosition = [&](std::string_view id) { return anglers.indexOf(id); };
+    auto teamPosition = [&](std::string_view id) { return teamsById.valueOr(id, kNone); };
 
     for (std::size_t k = 0; k < dayCount; ++k) {
         const CompetitionDay& day = competition.days[k];
-        const DayLookup lookup(day);
+        const DayLookup lookup(day, anglers);
         std::size_t slotCount = 0;
         for (const SubZone& subZone : day.subZones) slotCount += subZone.slots.size();
         std::vector<SlotResult> slots;
         slots.reserve(slotCount);
-        sources.clear();
+        anglerOfSlot.clear();
         for (const SubZone& subZone : day.subZones)
-            placeSlots(rules, lookup, anglers, subZone, slots, sources);
+            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
 
         std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
         for (TeamDay& teamDay : teamDays) {
@@ -330,13 +354,10 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         }
         for (std::size_t s = 0; s < slots.size(); ++s) {
             const SlotResult& slot = slots[s];
-            const std::size_t angler = sources[s].angler;
+            const std::size_t angler = anglerOfSlot[s];
             if (angler == kNone) continue;
             Gathered& gathered = anglerDays[angler];
-            if (!gathered.peg) {
-                gathered.peg = &slot.peg;
-                gathered.entry = sources[s].entry;
-            }
+            if (!gathered.peg) gathered.peg = &slot.peg;
             gathered.zonePoints += slot.zonePoints;
             if (teamOfAngler[angler] != kNone) {
                 TeamDay& teamDay = teamDays[teamOfAngler[angler]];
@@ -347,33 +368,32 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         }
 
         // Individual: the catch counts only with a peg; the penalty applies either way.
-        const auto anglerPenalties = indexOf(day.anglerPenalties);
+        const std::vector<double> anglerPenalties =
+            byPosition(day.anglerPenalties, anglerCount, anglerPosition);
         for (std::size_t i = 0; i < anglerCount; ++i) {
-            const std::string& id = competition.anglers[i].id;
-            const Gathered& gathered = anglerDays[firstAngler[i]];
+            const std::size_t first = firstAngler[i];
             AnglerDayResult& result = results.anglers[i].days[k];
             result.day = day.day;
-            result.zonePoints = gathered.zonePoints;
-            if (gathered.peg) {
-                result.peg = *gathered.peg;
-                if (gathered.entry) {
-                    result.fish = gathered.entry->fish;
-                    result.weightKg = gathered.entry->weightKg;
+            result.zonePoints = anglerDays[first].zonePoints;
+            if (const std::string* peg = anglerDays[first].peg) {
+                result.peg = *peg;
+                if (const CatchEntry* entry = lookup.catchOfAngler[first]) {
+                    result.fish = entry->fish;
+                    result.weightKg = entry->weightKg;
                 }
             }
-            const double* penalty = anglerPenalties.valueOr(id, nullptr);
-            result.penalty = penalty ? *penalty : 0;
+            result.penalty = anglerPenalties[first];
             result.points =
                 descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
             if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
         }
 
         // Teams: the counted zone points, bonus and penalty.
-        const auto teamPenalties = indexOf(day.teamPenalties);
-        const auto teamBonus = indexOf(day.teamBonus);
+        const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
+        const std::vector<bool> teamBonus = byPosition(day.teamBonus, teamCount, teamPosition);
         for (std::size_t t = 0; t < teamCount; ++t) {
-            const std::string& id = competition.teams[t].id;
-            TeamDay& gathered = teamDays[firstTeam[t]];
+            const std::size_t first = firstTeam[t];
+            TeamDay& gathered = teamDays[first];
             TeamDayResult& result = results.teams[t].days[k];
             result.day = day.day;
             // Sorted and cut in place: doing it again for a team that shares the id changes nothing.
@@ -389,10 +409,8 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             result.zonePoints = sum(counted);
             result.fish = gathered.fish;
             result.weightKg = gathered.weightKg;
-            const bool* bonus = teamBonus.valueOr(id, nullptr);
-            result.bonus = bonus && *bonus ? bonusValue : 0;
-            const double* penalty = teamPenalties.valueOr(id, nullptr);
-            result.penalty = penalty ? *penalty : 0;
+            result.bonus = teamBonus[first] ? bonusValue : 0;
+            result.penalty = teamPenalties[first];
             result.points = descending ? result.zonePoints + result.bonus - result.penalty
                                        : result.zonePoints - result.bonus + result.penalty;
         }

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 #include "model/text.h"
@@ -27,14 +28,21 @@ std::string lowerCase(std::string_view text) {
     return out;
 }
 
-// The first `count` anglers of a stable sort; equal ones keep their order.
+// The first `count` anglers in the comparison's order; equal ones keep their order (a
+// stable sort cut short: the list position breaks ties).
 template <class Compare>
 std::vector<const AnglerResult*> bestOf(std::vector<const AnglerResult*> anglers, Compare compare,
                                         std::size_t count) {
-    std::stable_sort(anglers.begin(), anglers.end(),
-                     [&](const AnglerResult* a, const AnglerResult* b) { return compare(*a, *b) < 0; });
-    if (anglers.size() > count) anglers.resize(count);
-    return anglers;
+    std::vector<std::size_t> order(anglers.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto kept = order.begin() + static_cast<std::ptrdiff_t>(std::min(count, order.size()));
+    std::partial_sort(order.begin(), kept, order.end(), [&](std::size_t a, std::size_t b) {
+        int c = compare(*anglers[a], *anglers[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::vector<const AnglerResult*> best;
+    for (auto it = order.begin(); it != kept; ++it) best.push_back(anglers[*it]);
+    return best;
 }
 
 std::vector<AnglerResult> copies(const std::vector<const AnglerResult*>& anglers) {
