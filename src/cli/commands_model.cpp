@@ -19,32 +19,17 @@ void print(const Invocation& inv, const Json& json) {
     printLine(inv.pretty ? toPrettyJsonText(json) : toJsonText(json));
 }
 
-// The rule set of a file; a refused file prints its message key on stderr.
-std::optional<RuleSet> readRulesFile(const std::string& path) {
-    auto rules = readRuleSetFile(readFile(path));
-    if (rules) return std::move(*rules);
-    std::cerr << messageKey(rules.error()) << '\n';
-    return std::nullopt;
-}
-
 int exportRules(const Invocation& inv) {
-    const std::string source = onlyArgument(inv, "rules export ID|FILE");
-    std::optional<RuleSet> rules;
-    if (const RuleSet* builtIn = builtInRuleSet(source))
-        rules = *builtIn;
-    else
-        rules = readRulesFile(source);
-    if (!rules) return 1;
+    const RuleSet rules = readRuleSetArgument(onlyArgument(inv, "rules export ID|FILE"));
     // Exactly the file text, so the output can be redirected into a .vbrules file.
-    std::cout << writeRuleSetFile(*rules);
+    std::cout << writeRuleSetFile(rules);
     return 0;
 }
 
 int checkRules(const Invocation& inv) {
-    auto rules = readRulesFile(onlyArgument(inv, "rules check FILE"));
-    if (!rules) return 1;
+    const RuleSet rules = readRuleSetArgument(onlyArgument(inv, "rules check FILE"));
     Json issues = Json::array();
-    for (const RuleIssue& issue : validateRuleSet(*rules))
+    for (const RuleIssue& issue : validateRuleSet(rules))
         issues.push_back(Json{{"field", issue.field}, {"message", issue.message}});
     print(inv, Json{{"issues", std::move(issues)}});
     return 0;
