@@ -97,8 +97,8 @@ std::vector<SubZone> buildZoneSubZones(const RuleView& rules, const std::string&
             subZone.slots.push_back(std::move(slot));
         }
         if (rules.shortSubZone == ShortSubZone::fillerRepeatsLastPeg && s > 0) {
-            // The previous sub-zone has no fillers of its own at its end when it is full;
-            // its last angler or empty peg is the one repeated.
+            // A short previous sub-zone ends in a filler of its own; the source is the last
+            // angler or empty peg before it.
             const auto& previous = subZones.back().slots;
             auto source = std::find_if(previous.rbegin(), previous.rend(),
                                        [](const Slot& slot) { return slot.kind != SlotKind::filler; });
