@@ -41,8 +41,9 @@ std::size_t detail::randomIndex(double r, std::size_t count) {
 std::vector<int> subZoneSizes(int pegs, int maxSize) {
     if (pegs <= 0) return {};
     maxSize = std::max(maxSize, 1);
-    int count = (pegs + maxSize - 1) / maxSize;
-    int size = (pegs + count - 1) / count;
+    // ⌈a ÷ b⌉ as (a − 1) ÷ b + 1, which cannot overflow for any maximum.
+    int count = (pegs - 1) / maxSize + 1;
+    int size = (pegs - 1) / count + 1;
     int big = pegs - count * (size - 1);
     std::vector<int> sizes(static_cast<std::size_t>(count), size - 1);
     std::fill_n(sizes.begin(), big, size);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <random>
 #include <set>
@@ -96,6 +97,7 @@ TEST(SubZoneSizes, SplitsIntoNearlyEqualSizesLargestFirst) {
         {22, 7, {6, 6, 5, 5}},
         {29, 7, {6, 6, 6, 6, 5}},
         {9, 2, {2, 2, 2, 2, 1}},
+        {5, INT_MAX, {5}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(subZoneSizes(c.pegs, c.max), c.sizes) << c.pegs << " pegs, max " << c.max;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "scoring/results_json.h"
@@ -401,6 +402,63 @@ TEST(ScoringProperties, ZonePointsOfCleanSubZonesSumToTheTriangleNumber) {
         EXPECT_EQ(*teamPositions.begin(), 1);
     }
     EXPECT_GT(clean, 100);
+}
+
+// Records from files or the website may hold what no page makes. Each is scored without
+// failing, with one result per angler and team.
+TEST(ComputeResults, OddRecordsAreScoredWithoutFailing) {
+    auto base = [] {
+        ScoringFixture f(2);
+        f.team("T");
+        f.team("T");  // a repeated team id
+        f.angler("a", "T");
+        f.angler("a", "T");  // a repeated angler id
+        f.angler("b", "gone");
+        f.subZone(1, "A", {"a", "b", "ghost", "", "<A9", "<A1"});
+        f.caught(1, "a", 2, 1.5);
+        f.caught(1, "ghost", 1, 1);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ScoringFixture&)> change;
+        Json rules;  // path → value
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](ScoringFixture&) {}, {}},
+        {"day numbers 0 and -4", [](ScoringFixture& f) { f.day(1).day = 0, f.day(2).day = -4; }, {}},
+        {"two days numbered 1", [](ScoringFixture& f) { f.day(2).day = 1; }, {}},
+        {"an empty sub-zone",
+         [](ScoringFixture& f) {
+             f.day(2).subZones.push_back({"B", 1, {}, {}});
+         },
+         {}},
+        {"infinite points", [](ScoringFixture& f) { f.caught(1, "b", 1, 1e308); }, {}},
+        {"huge penalties",
+         [](ScoringFixture& f) {
+             f.day(1).anglerPenalties.set("a", 1e308);
+             f.day(2).anglerPenalties.set("a", 1e308);
+             f.day(1).teamPenalties.set("T", -1e308);
+         },
+         {}},
+        {"no tie-breakers and count best 0",
+         [](ScoringFixture&) {},
+         {{"zonePlacing.tieBreakers", Json::array()}, {"team.countBest", 0}, {"catch.mode", "??"}}},
+        {"a rule set that is not one", [](ScoringFixture&) {}, {{"structure", "x"}, {"zonePlacing", 3}}},
+    };
+    for (const Case& c : cases) {
+        ScoringFixture f = base();
+        c.change(f);
+        RuleSet rules = rulesWith({});
+        for (const auto& [path, value] : c.rules.items()) rules.set(path, value);
+        Results results = computeResults(rules, f.competition);
+        ASSERT_EQ(results.anglers.size(), 3u) << c.name;
+        ASSERT_EQ(results.teams.size(), 2u) << c.name;
+        EXPECT_EQ(results.anglers[0].totalPoints, results.anglers[1].totalPoints) << c.name;
+        EXPECT_EQ(results.teams[0].totalPoints, results.teams[1].totalPoints) << c.name;
+        for (const AnglerResult& angler : results.anglers) EXPECT_EQ(angler.days.size(), 2u) << c.name;
+        resultsToJson(results);
+    }
 }
 
 }  // namespace
