@@ -255,6 +255,29 @@ TEST(ApplyDrawOrder, PositionsWithoutAnAnglerBecomeEmptyPegs) {
     EXPECT_EQ(zonePegs(applied, 2, "B"), (Pegs{{"B1", "T2-A"}, {"B2", "T1-A"}, {"B3", "T2-G"}}));
 }
 
+TEST(ApplyDrawOrder, OddOrdersAndDayNumbersBuildWithoutFailing) {
+    RuleSet rules =
+        rulesWith({{"structure.zones", {"A", "B"}}, {"structure.days", 2}, {"structure.zoneShiftPerDay", 1}});
+    Competition competition = teamsWithAnglers(rules, 2);
+    competition.teams.push_back(competition.teams[0]);  // a repeated team id
+    competition.days = {
+        CompetitionDay{0, {}, {}, {}, {}, {}, {}, {}}, CompetitionDay{-1, {}, {}, {}, {}, {}, {}, {}},
+        CompetitionDay{2, {}, {}, {}, {}, {}, {}, {}}, CompetitionDay{5, {}, {}, {}, {}, {}, {}, {}}};
+    DrawOrder order(3);
+    order[1].set("A", {"T1", "T1", "", "", "nobody", "T2"});
+    order[1].set("B", {});
+
+    Competition applied = applyDrawOrder(rules, competition, order);
+    EXPECT_TRUE(applied.days[0].subZones.empty());
+    EXPECT_TRUE(applied.days[1].subZones.empty());
+    EXPECT_TRUE(applied.days[3].subZones.empty());
+    using Pegs = std::vector<std::pair<std::string, std::string>>;
+    // Day 2: zone A is fished by the anglers who started in B.
+    EXPECT_EQ(zonePegs(applied, 2, "A"),
+              (Pegs{{"A1", "T1-B"}, {"A2", "T1-B"}, {"A3", ""}, {"A4", ""}, {"A5", "T2-B"}}));
+    EXPECT_EQ(reapplyDraw(rules, applied), applied);
+}
+
 TEST(ApplyDrawOrder, RulesWithIssuesLeaveTheCompetitionAlone) {
     RuleSet rules = disabledRules();
     Competition drawn = makeDraw(rules, teamsWithAnglers(rules, 4), defaultRandomSource(1));
