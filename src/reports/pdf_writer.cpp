@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct PdfWriter::Impl {
     HPDF_STATUS error = HPDF_OK;
     HPDF_STATUS errorDetail = 0;
 
+    // What the page's content stream has set last. Every libharu operator costs, so text of
+    // one row shares a text object and unchanged fonts, colours and widths are not repeated.
+    bool inText = false;
+    HPDF_Font textFont = nullptr;
+    double textSize = 0;
+    std::optional<Rgb> fill;
+    std::optional<Rgb> stroke;
+    double lineWidth = -1;
+
     static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* self) {
         auto* impl = static_cast<Impl*>(self);
         if (impl->error == HPDF_OK) {
@@ -42,6 +52,45 @@ struct PdfWriter::Impl {
     HPDF_Font font(const PdfFont& f) const { return f.bold ? bold : normal; }
     const std::array<unsigned, 256>& widths(const PdfFont& f) const {
         return f.bold ? boldWidths : normalWidths;
+    }
+
+    void switchTo(HPDF_Page next) {
+        endText();
+        page = next;
+        textFont = nullptr;
+        fill.reset();
+        stroke.reset();
+        lineWidth = -1;
+    }
+    void beginText() {
+        if (inText) return;
+        HPDF_Page_BeginText(page);
+        inText = true;
+    }
+    void endText() {
+        if (!inText) return;
+        HPDF_Page_EndText(page);
+        inText = false;
+    }
+    void setFont(const PdfFont& f) {
+        if (textFont == font(f) && textSize == f.size) return;
+        textFont = font(f);
+        textSize = f.size;
+        HPDF_Page_SetFontAndSize(page, textFont, static_cast<HPDF_REAL>(f.size));
+    }
+    void setFill(Rgb colour) {
+        if (fill == colour) return;
+        fill = colour;
+        HPDF_Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
+    }
+    void setStroke(Rgb colour, double width) {
+        if (lineWidth != width) {
+            lineWidth = width;
+            HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(pt(width)));
+        }
+        if (stroke == colour) return;
+        stroke = colour;
+        HPDF_Page_SetRGBStroke(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
     }
 };
 
@@ -76,11 +125,11 @@ void PdfWriter::addPage() {
     pageWidth_ = HPDF_Page_GetWidth(page) / kPointsPerMm;
     pageHeight_ = HPDF_Page_GetHeight(page) / kPointsPerMm;
     impl_->pages.push_back(page);
-    impl_->page = page;
+    impl_->switchTo(page);
 }
 
 void PdfWriter::selectPage(int index) {
-    impl_->page = impl_->pages.at(static_cast<size_t>(index));
+    impl_->switchTo(impl_->pages.at(static_cast<size_t>(index)));
 }
 
 double PdfWriter::textWidth(std::string_view text, const PdfFont& font) const {
@@ -97,39 +146,42 @@ void PdfWriter::text(std::string_view text, double x, double y, const PdfFont& f
         const double w = textWidth(text, font);
         x -= align == Align::right ? w : w / 2;
     }
-    HPDF_Page page = impl_->page;
     const std::string zeroTerminated(text);
-    HPDF_Page_BeginText(page);
-    HPDF_Page_SetFontAndSize(page, impl_->font(font), static_cast<HPDF_REAL>(font.size));
-    HPDF_Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(pt(x)), static_cast<HPDF_REAL>(pt(pageHeight_ - y)),
+    impl_->beginText();
+    impl_->setFont(font);
+    impl_->setFill(colour);
+    HPDF_Page_TextOut(impl_->page, static_cast<HPDF_REAL>(pt(x)), static_cast<HPDF_REAL>(pt(pageHeight_ - y)),
                       zeroTerminated.c_str());
-    HPDF_Page_EndText(page);
 }
 
 void PdfWriter::line(double x1, double y1, double x2, double y2, double width, Rgb colour) {
     HPDF_Page page = impl_->page;
-    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(pt(width)));
-    HPDF_Page_SetRGBStroke(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
+    impl_->endText();
+    impl_->setStroke(colour, width);
     HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(pt(x1)), static_cast<HPDF_REAL>(pt(pageHeight_ - y1)));
     HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(pt(x2)), static_cast<HPDF_REAL>(pt(pageHeight_ - y2)));
     HPDF_Page_Stroke(page);
 }
 
-void PdfWriter::fillRect(double x, double y, double w, double h, Rgb colour) {
+void PdfWriter::fillRect(const PdfBox& box, Rgb colour) {
     HPDF_Page page = impl_->page;
-    HPDF_Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(x)), static_cast<HPDF_REAL>(pt(pageHeight_ - y - h)),
-                        static_cast<HPDF_REAL>(pt(w)), static_cast<HPDF_REAL>(pt(h)));
+    impl_->endText();
+    impl_->setFill(colour);
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(box.x)),
+                        static_cast<HPDF_REAL>(pt(pageHeight_ - box.y - box.h)),
+                        static_cast<HPDF_REAL>(pt(box.w)), static_cast<HPDF_REAL>(pt(box.h)));
     HPDF_Page_Fill(page);
 }
 
-void PdfWriter::strokeRect(double x, double y, double w, double h, double lineWidth, Rgb colour) {
+void PdfWriter::strokeRects(const std::vector<PdfBox>& boxes, double lineWidth, Rgb colour) {
+    if (boxes.empty()) return;
     HPDF_Page page = impl_->page;
-    HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(pt(lineWidth)));
-    HPDF_Page_SetRGBStroke(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(x)), static_cast<HPDF_REAL>(pt(pageHeight_ - y - h)),
-                        static_cast<HPDF_REAL>(pt(w)), static_cast<HPDF_REAL>(pt(h)));
+    impl_->endText();
+    impl_->setStroke(colour, lineWidth);
+    for (const PdfBox& box : boxes)
+        HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(box.x)),
+                            static_cast<HPDF_REAL>(pt(pageHeight_ - box.y - box.h)),
+                            static_cast<HPDF_REAL>(pt(box.w)), static_cast<HPDF_REAL>(pt(box.h)));
     HPDF_Page_Stroke(page);
 }
 
@@ -142,6 +194,7 @@ void PdfWriter::fail() const {
 
 std::string PdfWriter::save() {
     HPDF_Doc doc = impl_->doc.get();
+    impl_->endText();
     if (impl_->error != HPDF_OK || HPDF_SaveToStream(doc) != HPDF_OK) fail();
     std::string bytes(HPDF_GetStreamSize(doc), '\0');
     HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vb {
 
@@ -23,6 +24,11 @@ struct PdfFont {
 };
 
 enum class Align { left, center, right };
+
+// A rectangle in mm from the top left corner of the page.
+struct PdfBox {
+    double x = 0, y = 0, w = 0, h = 0;
+};
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
@@ -46,8 +52,9 @@ class PdfWriter {
     void text(std::string_view text, double x, double y, const PdfFont& font, Rgb colour,
               Align align = Align::left);
     void line(double x1, double y1, double x2, double y2, double width, Rgb colour);
-    void fillRect(double x, double y, double w, double h, Rgb colour);
-    void strokeRect(double x, double y, double w, double h, double lineWidth, Rgb colour);
+    void fillRect(const PdfBox& box, Rgb colour);
+    // The outlines of all boxes in one stroke.
+    void strokeRects(const std::vector<PdfBox>& boxes, double lineWidth, Rgb colour);
 
     // The whole document, compressed. Throws std::runtime_error when libharu failed anywhere.
     std::string save();

@@ -338,10 +338,20 @@ ReportDocument::LaidRow ReportDocument::layRow(const std::vector<TableCell>& cel
 }
 
 void ReportDocument::drawRow(const LaidRow& row, double top, int firstLine, int lineCount, double height) {
-    for (const Block& cell : row.cells) {
-        if (cell.fill) pdf_.fillRect(cell.x, top, cell.width, height, *cell.fill);
-        if (cell.ruled) pdf_.strokeRect(cell.x, top, cell.width, height, kRuleWidth, kRuleColour);
+    // Neighbouring cells of one fill are filled as one box.
+    for (size_t i = 0; i < row.cells.size();) {
+        const Block& first = row.cells[i];
+        double width = first.width;
+        size_t next = i + 1;
+        for (; next < row.cells.size() && row.cells[next].fill == first.fill; ++next)
+            width += row.cells[next].width;
+        if (first.fill) pdf_.fillRect({first.x, top, width, height}, *first.fill);
+        i = next;
     }
+    std::vector<PdfBox> rules;
+    for (const Block& cell : row.cells)
+        if (cell.ruled) rules.push_back({cell.x, top, cell.width, height});
+    pdf_.strokeRects(rules, kRuleWidth, kRuleColour);
     const double step = lineHeight(row.fontSize);
     for (const Block& cell : row.cells) {
         const int last = std::min(static_cast<int>(cell.lines.size()), firstLine + lineCount);
