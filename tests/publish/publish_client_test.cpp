@@ -41,9 +41,9 @@ class PublishClientTest : public ::testing::Test {
     void useSettings(const std::string& site, const std::string& token) {
         waitFor(client.accounts.writePublishSettings({site, token}));
     }
-    void useSession(const std::string& token) {
-        waitFor(client.accounts.setSession(Session{
-            token, *User::fromJson(Json{{"id", "u1"}, {"name", "Ann"}, {"role", "scorer"}}), server->url()}));
+    // A real session (a made-up one would be ended by the pass a log-in starts).
+    std::string logIn(const char* user, const char* password) {
+        return waitFor(client.accounts.login(QString::fromStdString(server->url()), user, password)).token;
     }
 
     static TestServer* server;
@@ -74,7 +74,7 @@ TEST_F(PublishClientTest, TheUploadTokenGoesFirstThenTheSession) {
         response.set_content(R"({"ok":true})", "application/json");
         return true;
     });
-    useSession("session-1");
+    const std::string session = logIn("ann", "pw-ann-1");
     useSettings(website.url() + "/", "  token-1 ");
     waitFor(publisher.test());
     EXPECT_EQ(seen.find("X-Vangbord-Token")->second, "token-1");
@@ -83,7 +83,7 @@ TEST_F(PublishClientTest, TheUploadTokenGoesFirstThenTheSession) {
 
     useSettings(website.url(), " ");
     waitFor(publisher.unpublish("a&b c+d"));
-    EXPECT_EQ(seen.find("X-Vangbord-Session")->second, "session-1");
+    EXPECT_EQ(seen.find("X-Vangbord-Session")->second, session);
     EXPECT_EQ(seen.count("X-Vangbord-Token"), 0u);
     EXPECT_EQ(target, "/api/publish.php?slug=a%26b%20c%2Bd");
 }
@@ -128,7 +128,7 @@ TEST_F(PublishClientTest, FailuresCarryTheirMessageKey) {
 }
 
 TEST_F(PublishClientTest, PublishRepublishAndUnpublishOnTheWebsite) {
-    waitFor(client.accounts.login(QString::fromStdString(server->url()), "ann", "pw-ann-1"));
+    logIn("ann", "pw-ann-1");
     waitFor(publisher.test());
 
     const RuleSet& rules = builtInRuleSets().front();
@@ -152,7 +152,7 @@ TEST_F(PublishClientTest, PublishRepublishAndUnpublishOnTheWebsite) {
 
     // Viewers cannot publish.
     useSettings(server->url(), "");
-    waitFor(client.accounts.login(QString::fromStdString(server->url()), "vic", "pw-vic-1"));
+    logIn("vic", "pw-vic-1");
     EXPECT_EQ(failure(publisher.publish(document)).key, "publishBadToken");
 }
 

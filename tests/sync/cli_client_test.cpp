@@ -14,7 +14,7 @@
 namespace vb {
 namespace {
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -34,8 +34,8 @@ class CliClientTest : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete server; }
 
-    static Run cli(const QString& profile, const QStringList& args,
-                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    static CliRun cli(const QString& profile, const QStringList& args,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(VB_CLI_EXE, QStringList{"--profile", profile} + args);
@@ -43,7 +43,7 @@ class CliClientTest : public ::testing::Test {
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
     }
-    static Run login(const QString& profile, const QString& user) {
+    static CliRun login(const QString& profile, const QString& user) {
         return cli(profile, {"login", "--site", QString::fromStdString(server->url()), "--user", user,
                              "--password", "pw-" + user + "-1"});
     }
@@ -56,12 +56,12 @@ TestServer* CliClientTest::server = nullptr;
 
 TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
     const QString ann = annFolder.path(), ben = benFolder.path();
-    Run in = login(ann, "ann");
+    CliRun in = login(ann, "ann");
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(in.json()["user"]["name"], "ann");
     EXPECT_EQ(in.json()["stored"], true);
 
-    Run created = cli(ann, {"create", "  Kampioenskap 2025 "});
+    CliRun created = cli(ann, {"create", "  Kampioenskap 2025 "});
     ASSERT_EQ(created.status, 0) << created.err;
     const QString id = QString::fromStdString(created.json()["id"].get<std::string>());
     EXPECT_EQ(created.json()["name"], "Kampioenskap 2025");
@@ -72,13 +72,13 @@ TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
             {"angler:A1",
              R"({"id":"A1","name":"Piet","teamId":"T1","startZone":"A","helperRating":null,"nominated":false})"},
             {"catch:1:A1", R"({"fish":3,"weightKg":2.5})"}}) {
-        Run set = cli(ann, {"set", id, key, value});
+        CliRun set = cli(ann, {"set", id, key, value});
         ASSERT_EQ(set.status, 0) << set.err;
     }
-    Run shown = cli(ann, {"show", id});
+    CliRun shown = cli(ann, {"show", id});
     EXPECT_EQ(shown.json()["competition"]["days"][0]["catches"]["A1"]["weightKg"], 2.5);
 
-    Run synced = cli(ann, {"sync"});
+    CliRun synced = cli(ann, {"sync"});
     ASSERT_EQ(synced.status, 0) << synced.err;
     EXPECT_EQ(synced.json()["state"], "idle");
     EXPECT_EQ(synced.json()["pending"], 0);
@@ -99,7 +99,7 @@ TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
     EXPECT_EQ(cli(ann, {"show", id}).json()["competition"]["days"][0]["anglerPenalties"]["A1"], 2);
 
     // Ben did not create it and it was uploaded: only Ann (or an admin) may delete it.
-    Run refused = cli(ben, {"delete", id});
+    CliRun refused = cli(ben, {"delete", id});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("creator"), std::string::npos);
     ASSERT_EQ(cli(ann, {"delete", id}).status, 0);
@@ -107,7 +107,7 @@ TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
     ASSERT_EQ(cli(ben, {"sync"}).status, 0);
     EXPECT_EQ(cli(ben, {"list"}).json(), Json::array());
 
-    Run out = cli(ann, {"logout"});
+    CliRun out = cli(ann, {"logout"});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.json()["pending"], 0);
     EXPECT_EQ(cli(ann, {"sync"}).status, 1);
@@ -117,16 +117,16 @@ TEST_F(CliClientTest, PublishAndUnpublish) {
     const QString ann = annFolder.path();
     ASSERT_EQ(login(ann, "ann").status, 0);
     const std::string id = cli(ann, {"create", "Publiseer Toets"}).json()["id"].get<std::string>();
-    Run published = cli(ann, {"publish", QString::fromStdString(id)});
+    CliRun published = cli(ann, {"publish", QString::fromStdString(id)});
     ASSERT_EQ(published.status, 0) << published.err;
     const std::string slug = published.json()["slug"].get<std::string>();
     EXPECT_EQ(slug.rfind("publiseer-toets-", 0), 0u);
     EXPECT_EQ(published.json()["url"], server->url() + "/c/" + slug);
     EXPECT_EQ(cli(ann, {"show", QString::fromStdString(id)}).json()["competition"]["publish"]["slug"], slug);
 
-    Run again = cli(ann, {"publish", QString::fromStdString(id)});  // republish keeps the slug
+    CliRun again = cli(ann, {"publish", QString::fromStdString(id)});  // republish keeps the slug
     EXPECT_EQ(again.json()["slug"], slug);
-    Run removed = cli(ann, {"unpublish", QString::fromStdString(id)});
+    CliRun removed = cli(ann, {"unpublish", QString::fromStdString(id)});
     ASSERT_EQ(removed.status, 0) << removed.err;
     EXPECT_FALSE(cli(ann, {"show", QString::fromStdString(id)}).json()["competition"].contains("publish"));
     EXPECT_EQ(cli(ann, {"unpublish", QString::fromStdString(id)}).status, 1);
@@ -138,7 +138,7 @@ TEST_F(CliClientTest, ViewerIsRefusedChanges) {
     for (const QStringList& args : {QStringList{"create", "Nuut"}, QStringList{"set", "x", "pen:1:a", "1"},
                                     QStringList{"delete", "x"}, QStringList{"publish", "x"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        Run refused = cli(vic, args);
+        CliRun refused = cli(vic, args);
         EXPECT_EQ(refused.status, 1);
         EXPECT_NE(refused.err.find("viewer"), std::string::npos);
     }
@@ -147,7 +147,7 @@ TEST_F(CliClientTest, ViewerIsRefusedChanges) {
 TEST_F(CliClientTest, BadInputGetsAClearMessage) {
     const QString ann = annFolder.path();
     EXPECT_NE(cli(ann, {"sync"}).err.find("not logged in"), std::string::npos);
-    Run wrong = cli(
+    CliRun wrong = cli(
         ann, {"login", "--site", QString::fromStdString(server->url()), "--user", "ann", "--password", "x"});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.err.find("login failed (auth)"), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(CliClientTest, BadInputGetsAClearMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        Run r = cli(ann, c.args);
+        CliRun r = cli(ann, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
@@ -178,7 +178,7 @@ TEST_F(CliClientTest, BadInputGetsAClearMessage) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a workbook");
     broken.close();
-    Run notWorkbook = cli(ann, {"import-workbook", broken.fileName()});
+    CliRun notWorkbook = cli(ann, {"import-workbook", broken.fileName()});
     EXPECT_EQ(notWorkbook.status, 1);
     EXPECT_NE(notWorkbook.err.find("could not import the workbook"), std::string::npos);
 }
@@ -190,7 +190,7 @@ TEST_F(CliClientTest, ImportedWorkbookGoesUp) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(test::championshipWorkbook(3).bytes()));
     file.close();
-    Run imported = cli(ann, {"import-workbook", file.fileName()});
+    CliRun imported = cli(ann, {"import-workbook", file.fileName()});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_FALSE(imported.json()["competition"]["anglers"].empty());
     ASSERT_EQ(cli(ann, {"sync"}).status, 0);
@@ -201,7 +201,7 @@ TEST_F(CliClientTest, WithoutCredentialStorageTheSessionLastsOneRun) {
     const QString ann = annFolder.path();
     QProcessEnvironment noKeyring = QProcessEnvironment::systemEnvironment();
     noKeyring.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ann + "/no-bus");
-    Run in = cli(
+    CliRun in = cli(
         ann,
         {"login", "--site", QString::fromStdString(server->url()), "--user", "ann", "--password", "pw-ann-1"},
         noKeyring);

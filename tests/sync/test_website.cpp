@@ -13,6 +13,7 @@ TestWebsite::TestWebsite(std::string upstream) : upstream_(std::move(upstream)) 
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     server_.Delete(".*", handle);
+    server_.set_keep_alive_timeout(1);  // stopping waits for idle connections this long
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test website: no free port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
