@@ -44,8 +44,7 @@ std::string catchSummaryPdf(const CompetitionRecord& record, const Results& resu
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(competition);
     const bool grouped = usesGroupColumns(rules);
-    const std::vector<CatchGroup> noGroups(1);  // one column of totals
-    const std::vector<CatchGroup>& catchColumns = grouped ? rules.groups : noGroups;
+    const std::vector<std::string> catchGroups = catchColumnGroups(rules);
     bool handicaps = !rules.helperRating.empty();
     for (const auto& entry : rules.category) handicaps = handicaps || entry.second != 0;
 
@@ -53,7 +52,7 @@ std::string catchSummaryPdf(const CompetitionRecord& record, const Results& resu
                                         {doc.translate("angler"), std::nullopt},
                                         {doc.translate("pdfNo"), 13, Align::right},
                                         {doc.translate("team"), 26}};
-    for (size_t g = 0; g < catchColumns.size(); ++g) {
+    for (size_t g = 0; g < catchGroups.size(); ++g) {
         columns.push_back({doc.translate("fish"), grouped ? 8.0 : 10.0, Align::right});
         columns.push_back({doc.translate("pdfWeight"), grouped ? 14.0 : 16.0, Align::right});
     }
@@ -65,14 +64,8 @@ std::string catchSummaryPdf(const CompetitionRecord& record, const Results& resu
     }
     columns.push_back({doc.translate("pdfZonePts"), 11, Align::right});
     columns.push_back({doc.translate("pdfPenalty"), 9, Align::right});
-    std::optional<std::vector<TableCell>> groupHead;
-    if (grouped) {
-        groupHead.emplace();
-        groupHead->emplace_back("", 4);
-        for (const CatchGroup& g : rules.groups)
-            groupHead->emplace_back(speciesDisplayName(g.name, doc.lang()), 2, Align::center);
-        groupHead->emplace_back("", static_cast<int>(columns.size() - trailingStart));
-    }
+    const auto groupHead =
+        groupHeadRow(rules, doc.lang(), 4, static_cast<int>(columns.size() - trailingStart));
 
     const std::vector<const Angler*> anglers = anglersInTeamOrder(competition);
     for (size_t d = 0; d < competition.days.size(); ++d) {
@@ -91,12 +84,7 @@ std::string catchSummaryPdf(const CompetitionRecord& record, const Results& resu
             const SlotResult& slot = *found->second;
             TableRow row{{slot.peg, names.anglerName(angler->id), names.affiliationNo(angler->id),
                           names.teamName(angler->teamId)}};
-            const CatchEntry entry{static_cast<int>(slot.fish), slot.weightKg, slot.groups, {}};
-            for (const CatchGroup& g : catchColumns) {
-                const GroupCatch share = groupCatch(rules, &entry, g.id);
-                row.cells.emplace_back(fishText(share.fish));
-                row.cells.emplace_back(weightText(share.weightKg, rules));
-            }
+            appendCatchCells(row.cells, rules, catchGroups, slot);
             row.cells.emplace_back(formatNumber(slot.catchPoints));
             if (handicaps) {
                 row.cells.emplace_back(handicapText(slot.handicap));

@@ -1,6 +1,7 @@
 #include "reports/document_support.h"
 
 #include "frame/messages/number_format.h"
+#include "model/vocabulary.h"
 
 namespace vb {
 
@@ -48,6 +49,33 @@ std::string fishText(double fish) {
 
 std::string weightText(double kg, const RuleView& rules) {
     return formatWeight(kg, rules.weightDecimals);
+}
+
+std::vector<std::string> catchColumnGroups(const RuleView& rules) {
+    if (!usesGroupColumns(rules)) return {""};
+    std::vector<std::string> ids;
+    for (const CatchGroup& g : rules.groups) ids.push_back(g.id);
+    return ids;
+}
+
+void appendCatchCells(std::vector<TableCell>& cells, const RuleView& rules,
+                      const std::vector<std::string>& groups, const SlotResult& slot) {
+    const CatchEntry entry{static_cast<int>(slot.fish), slot.weightKg, slot.groups, {}};
+    for (const std::string& id : groups) {
+        const GroupCatch share = groupCatch(rules, &entry, id);
+        cells.emplace_back(fishText(share.fish));
+        cells.emplace_back(weightText(share.weightKg, rules));
+    }
+}
+
+std::optional<std::vector<TableCell>> groupHeadRow(const RuleView& rules, const std::string& lang,
+                                                   int leading, int trailing) {
+    if (!usesGroupColumns(rules)) return std::nullopt;
+    std::vector<TableCell> row{TableCell("", leading)};
+    for (const CatchGroup& g : rules.groups)
+        row.emplace_back(speciesDisplayName(g.name, lang), 2, Align::center);
+    row.emplace_back("", trailing);
+    return row;
 }
 
 std::string dayPointsText(const AnglerDayResult& day) {

@@ -43,6 +43,17 @@ std::string dayPointsText(const AnglerDayResult& day);
 // "Day 2" / "Dag 2".
 std::string dayHead(const ReportDocument& doc, int day);
 
+// The catch columns of score cards and the catch summary: one per catch group when the rules
+// use group columns, else one (id "") for the whole catch. Each is a fish and a weight column.
+std::vector<std::string> catchColumnGroups(const RuleView& rules);
+// Fish and weight of a scored slot in each catch column.
+void appendCatchCells(std::vector<TableCell>& cells, const RuleView& rules,
+                      const std::vector<std::string>& groups, const SlotResult& slot);
+// The row above the heads that names each group over its two columns, between empty cells
+// spanning the columns before and after; none without group columns.
+std::optional<std::vector<TableCell>> groupHeadRow(const RuleView& rules, const std::string& lang,
+                                                   int leading, int trailing);
+
 // Items in position order, best first (or worst first), equal positions in their given order.
 template <class T>
 std::vector<const T*> byPosition(const std::vector<T>& items, bool worstFirst = false) {

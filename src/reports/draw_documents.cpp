@@ -111,8 +111,7 @@ std::string scoreCardsPdf(const CompetitionRecord& record, const Results& result
     const DocumentNames names(record.competition);
     const CompetitionDay* dayRecord = findDay(record.competition, day);
     const bool grouped = usesGroupColumns(rules);
-    const std::vector<CatchGroup> noGroups(1);  // one column of totals
-    const std::vector<CatchGroup>& catchColumns = grouped ? rules.groups : noGroups;
+    const std::vector<std::string> catchGroups = catchColumnGroups(rules);
     const bool helper = !rules.helperRating.empty();
 
     // Columns: leading, then fish and weight per group, then trailing; the angler column
@@ -127,7 +126,7 @@ std::string scoreCardsPdf(const CompetitionRecord& record, const Results& result
     };
     if (helper) columns.push_back({doc.translate("pdfHelper"), 8, Align::center});
     const int leading = static_cast<int>(columns.size());
-    for (size_t g = 0; g < catchColumns.size(); ++g) {
+    for (size_t g = 0; g < catchGroups.size(); ++g) {
         columns.push_back({doc.translate("fish"), grouped ? 8.0 : 10.0, Align::right});
         columns.push_back({doc.translate("pdfWeight"), grouped ? 14.0 : 15.0, Align::right});
     }
@@ -146,14 +145,7 @@ std::string scoreCardsPdf(const CompetitionRecord& record, const Results& result
     for (const auto& c : columns) others += c.width.value_or(0);
     columns[1].width = doc.contentWidth() - others;
 
-    std::optional<std::vector<TableCell>> groupHead;
-    if (grouped) {
-        groupHead.emplace();
-        groupHead->emplace_back("", leading);
-        for (const CatchGroup& g : rules.groups)
-            groupHead->emplace_back(speciesDisplayName(g.name, doc.lang()), 2, Align::center);
-        groupHead->emplace_back("", trailing);
-    }
+    const auto groupHead = groupHeadRow(rules, doc.lang(), leading, trailing);
 
     TableOptions options;
     options.keepTogether = true;
@@ -165,16 +157,10 @@ std::string scoreCardsPdf(const CompetitionRecord& record, const Results& result
             slotResults.emplace(std::tuple{std::string_view(s.zone), s.subZone, std::string_view(s.peg)}, &s);
 
     const auto catchCells = [&](std::vector<TableCell>& cells, const SlotResult* result) {
-        for (const CatchGroup& g : catchColumns) {
-            if (blank || !result) {
-                cells.insert(cells.end(), 2, TableCell());
-                continue;
-            }
-            const CatchEntry entry{static_cast<int>(result->fish), result->weightKg, result->groups, {}};
-            const GroupCatch share = groupCatch(rules, &entry, g.id);
-            cells.emplace_back(fishText(share.fish));
-            cells.emplace_back(weightText(share.weightKg, rules));
-        }
+        if (blank || !result)
+            cells.insert(cells.end(), 2 * catchGroups.size(), TableCell());
+        else
+            appendCatchCells(cells, rules, catchGroups, *result);
     };
     const auto pointsCells = [&](std::vector<TableCell>& cells, const SlotResult* result) {
         cells.emplace_back(result ? formatNumber(result->catchPoints) : "");
