@@ -302,5 +302,12 @@ TEST(ReportDocument, TextOutsideTheEncodingPrintsAsQuestionMarks) {
     EXPECT_NE(page.find("Leë pen · Vuller"), std::string::npos) << page;
 }
 
+TEST(PdfWriter, LibharuErrorsBecomeAnExceptionNotACrash) {
+    PdfWriter pdf;
+    pdf.addPage();
+    pdf.text(std::string(70000, 'a'), 12, 20, {false, 8}, Rgb::grey(20));  // longer than a PDF string may be
+    EXPECT_THROW(pdf.save(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vb
