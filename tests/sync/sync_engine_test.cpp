@@ -72,6 +72,18 @@ class Computer {
     SyncClient client;
 };
 
+// Starts a pass and runs the event loop until the website holds its sync request for
+// `competition` (see TestWebsite::arrived); the caller releases it.
+QFuture<void> passHeldAtSync(Computer& computer, test::TestWebsite& website, const std::string& competition) {
+    website.holdNextSync(competition);
+    QFuture<void> pass = computer.client.engine.syncPass();
+    QElapsedTimer clock;
+    clock.start();
+    while (!website.arrived() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pass;
+}
+
 // A small competition with a fresh id (the generator always gives the same one).
 CompetitionRecord newCompetition() {
     CompetitionRecord record = test::makeChampionship({.teams = 2, .seed = 7});
@@ -159,12 +171,7 @@ TEST_F(SyncEngineTest, EditMadeWhileTheRequestIsUnderWayWinsAndGoesUpLater) {
     ann->pass();
     ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 1.0); });
 
-    website.holdNextSync(record.id);
-    QFuture<void> pass = ann->client.engine.syncPass();
-    QElapsedTimer clock;
-    clock.start();
-    while (!website.arrived() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QFuture<void> pass = passHeldAtSync(*ann, website, record.id);
     ASSERT_TRUE(website.arrived());
     ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 2.0); });
     website.release();
@@ -227,12 +234,7 @@ TEST_F(SyncEngineTest, PendingDeletionIsNotUndoneByTheWebsitesDeletion) {
 
     // The admin edits, and deletes while that edit is on its way.
     admin->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 4.0); });
-    website.holdNextSync(record.id);
-    QFuture<void> pass = admin->client.engine.syncPass();
-    QElapsedTimer clock;
-    clock.start();
-    while (!website.arrived() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QFuture<void> pass = passHeldAtSync(*admin, website, record.id);
     ASSERT_TRUE(website.arrived());
     waitFor(admin->client.engine.deleteRecord(record.id));
     website.release();
