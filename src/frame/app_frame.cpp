@@ -9,6 +9,7 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "sync/accounts.h"
+#include "sync/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {
@@ -110,7 +111,7 @@ AppFrame::~AppFrame() {
 
 void AppFrame::start(PageFactory& pages) {
     pages_ = &pages;
-    services_.accounts.load().then(this, [this] {
+    on(this, services_.accounts.loadSession()).finally([this](std::exception_ptr) {
         started_ = true;
         showForSession();
     });

@@ -22,7 +22,7 @@ class NumberField : public QLineEdit {
         bool wholeOnly = false;
         bool negativeAllowed = false;
         bool showZero = false;
-        QString accessibleName;
+        QString accessibleName = {};
     };
     using ChangeAction = std::function<void(double)>;
 

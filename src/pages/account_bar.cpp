@@ -8,6 +8,7 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "sync/accounts.h"
+#include "sync/chain.h"
 
 namespace vb {
 namespace {
@@ -91,8 +92,14 @@ void AccountBar::showUser() {
 }
 
 void AccountBar::logOut() {
-    // Without the count (a store failure) the plain question still lets the user go.
-    services_.sync.pendingCount().onFailed(this, [] { return 0; }).then(this, [this](int pending) {
+    on(this, services_.sync.pendingCount()).always([this](const QFuture<int>& done) {
+        // Without the count (a store failure) the plain question still lets the user go.
+        int pending = 0;
+        try {
+            rethrowFailure(done);
+            pending = done.result();
+        } catch (const std::exception&) {
+        }
         const Language& language = services_.language;
         const QString question = pending > 0 ? language.text("confirmLogOutPending", {{"count", pending}})
                                              : language.text("confirmLogOut");

@@ -20,6 +20,7 @@
 #include "model/vocabulary.h"
 #include "store/competition_store.h"
 #include "sync/accounts.h"
+#include "sync/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {
@@ -36,6 +37,16 @@ Expected<Competition, std::string> readWorkbook(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return unexpected(stdText(file.errorString()));
     return loadSafbafWorkbook(bytes.toStdString());
+}
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return qtText(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
 }
 
 QPushButton* makeButton(QWidget* parent, const char* role = nullptr) {
@@ -146,28 +157,24 @@ void CompetitionListPage::reload() {
     auto loaded = std::make_shared<Loaded>();
     const unsigned generation = ++loadGeneration_;
     CompetitionStore& store = services_.store;
-    store.list()
-        .then(this,
-              [&store, loaded](std::vector<CompetitionSummary> local) {
-                  loaded->local = std::move(local);
-                  return store.syncStates();
-              })
-        .unwrap()
-        .then(this,
-              [&store, loaded](std::map<std::string, std::int64_t> bookmarks) {
-                  loaded->bookmarks = std::move(bookmarks);
-                  return store.listRuleSets();
-              })
-        .unwrap()
-        .then(this,
-              [this, loaded, generation](std::vector<RuleSet> library) {
-                  if (generation != loadGeneration_) return;  // a newer reload is under way
-                  rows_ =
-                      competitionRows(loaded->local, loaded->bookmarks, services_.sync.remoteCompetitions());
-                  setOffered(offeredRuleSets(library));
-                  showRows();
-              })
-        .onFailed(this, [this](const std::exception& failure) { showError(qtText(failure.what())); });
+    on(this, store.list())
+        .then([&store, loaded](std::vector<CompetitionSummary> local) {
+            loaded->local = std::move(local);
+            return store.syncStates();
+        })
+        .then([&store, loaded](std::map<std::string, std::int64_t> bookmarks) {
+            loaded->bookmarks = std::move(bookmarks);
+            return store.listRuleSets();
+        })
+        .then([this, loaded, generation](std::vector<RuleSet> library) {
+            if (generation != loadGeneration_) return;  // a newer reload is under way
+            rows_ = competitionRows(loaded->local, loaded->bookmarks, services_.sync.remoteCompetitions());
+            setOffered(offeredRuleSets(library));
+            showRows();
+        })
+        .finally([this](std::exception_ptr failure) {
+            if (failure) showError(failureText(failure));
+        });
 }
 
 void CompetitionListPage::showRows() {
@@ -226,10 +233,10 @@ QWidget* CompetitionListPage::makeRow(const CompetitionRow& row) {
         line->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this, id = row.id] {
             ConfirmBox(this, services_.language.text("confirmDelete"), [this, id] {
-                services_.sync.deleteRecord(id)
-                    .then(this, [this] { reload(); })
-                    .onFailed(this,
-                              [this](const std::exception& failure) { showError(qtText(failure.what())); });
+                on(this, services_.sync.deleteRecord(id)).finally([this](std::exception_ptr failure) {
+                    if (failure) showError(failureText(failure));
+                    reload();
+                });
             });
         });
     }
@@ -285,15 +292,11 @@ void CompetitionListPage::create() {
     const CompetitionRecord record = createRecord(name, rules, createCompetition(name, rules, details));
     creating_ = true;
     updateControls();
-    services_.sync.saveRecord(record)
-        .then(this,
-              [this, id = record.id] {
-                  navigate_(Page{Page::Kind::competition, id});
-              })
-        .onFailed(this, [this](const std::exception& failure) {
-            creating_ = false;
-            showError(qtText(failure.what()));
-        });
+    on(this, services_.sync.saveRecord(record)).finally([this, id = record.id](std::exception_ptr failure) {
+        if (!failure) return navigate_(Page{Page::Kind::competition, id});
+        creating_ = false;
+        showError(failureText(failure));
+    });
 }
 
 void CompetitionListPage::chooseWorkbook() {
@@ -312,26 +315,22 @@ void CompetitionListPage::importWorkbook(const QString& path) {
     importFailure_.reset();
     errorText_.clear();
     retranslate();
-    QtConcurrent::run(readWorkbook, path)
-        .then(this,
-              [this,
+    on(this, QtConcurrent::run(readWorkbook, path))
+        .then([this,
                fileName = stdText(QFileInfo(path).fileName())](Expected<Competition, std::string> imported) {
-                  if (!imported) {
-                      finishImport(imported.error());
-                      return;
-                  }
-                  const CompetitionRecord record =
-                      importedRecord(std::move(*imported), fileName, chosenRuleSet());
-                  services_.sync.saveRecord(record)
-                      .then(this,
-                            [this, id = record.id] {
-                                finishImport(std::nullopt);
-                                navigate_(Page{Page::Kind::competition, id});
-                            })
-                      .onFailed(this,
-                                [this](const std::exception& failure) { finishImport(failure.what()); });
-              })
-        .onFailed(this, [this](const std::exception& failure) { finishImport(failure.what()); });
+            if (!imported) throw std::runtime_error(imported.error());
+            const CompetitionRecord record = importedRecord(std::move(*imported), fileName, chosenRuleSet());
+            return on(this, services_.sync.saveRecord(record)).then([id = record.id] { return id; });
+        })
+        .always([this](const QFuture<std::string>& done) {
+            try {
+                rethrowFailure(done);
+                finishImport(std::nullopt);
+                navigate_(Page{Page::Kind::competition, done.result()});
+            } catch (const std::exception& e) {
+                finishImport(e.what());
+            }
+        });
 }
 
 void CompetitionListPage::finishImport(const std::optional<std::string>& failure) {

@@ -10,6 +10,7 @@
 #include "frame/theme.h"
 #include "model/text.h"
 #include "sync/accounts.h"
+#include "sync/chain.h"
 #include "sync/http_json.h"
 
 namespace vb {
@@ -93,6 +94,10 @@ LoginPage::LoginPage(AppServices& services, QWidget* parent) : QWidget(parent), 
     connect(&services_.language, &Language::changed, this, &LoginPage::retranslate);
     retranslate();
     updateButton();
+}
+
+void LoginPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     username_->setFocus();
 }
 
@@ -100,14 +105,17 @@ void LoginPage::logIn() {
     busy_ = true;
     error_->setVisible(false);
     updateButton();
-    services_.accounts.login(siteBase(site_->text()), username_->text(), password_->text())
-        .then(this,
-              [](const Session&) {
-                  // The frame replaces this page with the competition list.
-              })
-        .onFailed(this,
-                  [this](const ApiError& failure) { showFailure(failureKey(failure.kind), failure.what()); })
-        .onFailed(this, [this](const std::exception& failure) { showFailure(nullptr, failure.what()); });
+    on(this, services_.accounts.login(siteBase(site_->text()), username_->text(), password_->text()))
+        .finally([this](std::exception_ptr failure) {
+            if (!failure) return;  // the frame replaces this page with the competition list
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiError& e) {
+                showFailure(failureKey(e.kind), e.what());
+            } catch (const std::exception& e) {
+                showFailure(nullptr, e.what());
+            }
+        });
 }
 
 void LoginPage::showFailure(const char* key, const std::string& message) {

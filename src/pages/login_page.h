@@ -18,6 +18,9 @@ class LoginPage : public QWidget {
   public:
     explicit LoginPage(AppServices& services, QWidget* parent = nullptr);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void logIn();
     // `key` of the message to show, or nullptr to show the failure's own message.

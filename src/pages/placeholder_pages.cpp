@@ -6,6 +6,7 @@
 
 #include "frame/language.h"
 #include "store/competition_store.h"
+#include "sync/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {
@@ -33,23 +34,23 @@ CompetitionPlaceholderPage::CompetitionPlaceholderPage(AppServices& services, st
 
 // A competition only on the website is downloaded first, as the competition page will.
 void CompetitionPlaceholderPage::load() {
-    services_.store.get(id_)
-        .then(this,
-              [this](std::optional<CompetitionRecord> record) {
-                  if (record) return QtFuture::makeReadyFuture(std::move(record));
-                  state_ = "downloading";
-                  retranslate();
-                  return services_.sync.downloadRecord(id_);
-              })
-        .unwrap()
-        .then(this,
-              [this](std::optional<CompetitionRecord> record) {
-                  state_ = record ? nullptr : "downloadFailed";
-                  if (record) name_ = record->name;
-                  retranslate();
-              })
-        .onFailed(this, [this] {
-            state_ = "downloadFailed";
+    using Loaded = std::optional<CompetitionRecord>;
+    on(this, services_.store.get(id_))
+        .then([this](Loaded record) {
+            if (record) return QtFuture::makeReadyFuture(std::move(record));
+            state_ = "downloading";
+            retranslate();
+            return services_.sync.downloadRecord(id_);
+        })
+        .always([this](const QFuture<Loaded>& done) {
+            Loaded record;
+            try {
+                rethrowFailure(done);
+                record = done.result();
+            } catch (const std::exception&) {
+            }
+            name_ = record ? std::optional(record->name) : std::nullopt;
+            state_ = record ? nullptr : "downloadFailed";
             retranslate();
         });
 }

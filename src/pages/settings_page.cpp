@@ -11,6 +11,7 @@
 #include "model/text.h"
 #include "publish/publish_client.h"
 #include "sync/accounts.h"
+#include "sync/chain.h"
 
 namespace vb {
 
@@ -94,19 +95,16 @@ void SettingsPage::store() {
 void SettingsPage::testConnection() {
     testing_ = true;
     setNote(std::nullopt);
-    services_.publish.test()
-        .then(this,
-              [this] {
-                  setNote(TestNote{true, "connectionOk", {}});
-              })
-        .onFailed(
-            this,
-            [this](const PublishError& failure) {
-                setNote(TestNote{false, failure.key, failure.key == "publishServer" ? failure.detail() : ""});
-            })
-        .onFailed(this, [this](const std::exception& failure) {
-            setNote(TestNote{false, {}, failure.what()});
-        });
+    on(this, services_.publish.test()).finally([this](std::exception_ptr failure) {
+        if (!failure) return setNote(TestNote{true, "connectionOk", {}});
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PublishError& e) {
+            setNote(TestNote{false, e.key, e.key == "publishServer" ? e.detail() : ""});
+        } catch (const std::exception& e) {
+            setNote(TestNote{false, {}, e.what()});
+        }
+    });
 }
 
 void SettingsPage::setNote(std::optional<TestNote> note) {

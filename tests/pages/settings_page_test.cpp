@@ -1,0 +1,71 @@
+#include "pages/settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "program_fixture.h"
+#include "support/test_server.h"
+
+namespace vb::test {
+namespace {
+
+struct SettingsPageTest : ::testing::Test {
+    SettingsPageTest() {
+        server.addUser("kyk", "viewer", "net-kyk-1");
+        app.logIn("kyk", "net-kyk-1", server.url());
+        app.window().navigate({Page::Kind::settings, {}});
+        app.page<SettingsPage>();
+    }
+    QString test() {
+        auto* button = app.find<QPushButton>("testConnection");
+        click(button);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->text(), app.services().language.text("making"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 20000));
+        return app.find<QLabel>("testNote")->text();
+    }
+
+    TestServer server;
+    ProgramFixture app{"http://127.0.0.1:9"};
+};
+
+TEST_F(SettingsPageTest, StoresEveryEditTrimmedAndNeverAnEmptyAddress) {
+    Accounts& accounts = app.services().accounts;
+    auto* site = app.find<QLineEdit>("siteUrl");
+    EXPECT_EQ(site->text(), QString::fromStdString(server.url()));  // from the log-in
+    site->selectAll();
+    QTest::keyClick(site, Qt::Key_Backspace);
+    EXPECT_EQ(accounts.readPublishSettings().siteUrl, "http://127.0.0.1:9");
+    QTest::keyClicks(site, " https://uitslae.example ");
+    EXPECT_EQ(accounts.readPublishSettings().siteUrl, "https://uitslae.example");
+
+    auto* token = app.find<QLineEdit>("uploadToken");
+    auto* show = app.find<QPushButton>("showToken");
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(show->text(), "Wys");
+    QTest::keyClicks(token, "  geheim ");
+    EXPECT_EQ(accounts.readPublishSettings().token, "geheim");
+    click(show);
+    EXPECT_EQ(token->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(show->text(), "Versteek");
+}
+
+TEST_F(SettingsPageTest, TestsTheConnectionWithTokenOrSession) {
+    const Language& language = app.services().language;
+    // A viewer's session may not publish, so the website refuses it.
+    EXPECT_EQ(test(), language.text("publishBadToken"));
+    EXPECT_TRUE(app.find<QLabel>("testNote")->property("error").toBool());
+
+    QTest::keyClicks(app.find<QLineEdit>("uploadToken"), QString::fromStdString(server.createUploadToken()));
+    EXPECT_EQ(app.find<QLabel>("testNote")->text(), "");  // an edit clears the note
+    EXPECT_EQ(test(), language.text("connectionOk"));
+    EXPECT_FALSE(app.find<QLabel>("testNote")->property("error").toBool());
+
+    server.stop();
+    EXPECT_EQ(test(), language.text("publishOffline"));
+}
+
+}  // namespace
+}  // namespace vb::test
