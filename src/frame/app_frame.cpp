@@ -74,9 +74,9 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     barLayout_->addWidget(settingsLink_);
     barLayout_->addSpacing(6);
     std::tie(lightButton_, darkButton_) = addSegmented(barLayout_, bar);
-    auto [af, en] = addSegmented(barLayout_, bar);
-    af->setText(QStringLiteral("AF"));
-    en->setText(QStringLiteral("EN"));
+    std::tie(af_, en_) = addSegmented(barLayout_, bar);
+    af_->setText(QStringLiteral("AF"));
+    en_->setText(QStringLiteral("EN"));
     column->addWidget(bar);
 
     mainLayout_ = new QVBoxLayout;
@@ -89,15 +89,13 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     connect(settingsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::settings, {}}); });
 
     Theme& theme = services_.theme;
-    lightButton_->setChecked(theme.current() == ThemeName::light);
-    darkButton_->setChecked(theme.current() == ThemeName::dark);
     connect(lightButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::light); });
     connect(darkButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::dark); });
+    connect(&theme, &Theme::changed, this, &AppFrame::retranslate);
 
     Language& language = services_.language;
-    (language.lang() == "en" ? en : af)->setChecked(true);
-    connect(af, &QPushButton::clicked, this, [&language] { language.setLang("af"); });
-    connect(en, &QPushButton::clicked, this, [&language] { language.setLang("en"); });
+    connect(af_, &QPushButton::clicked, this, [&language] { language.setLang("af"); });
+    connect(en_, &QPushButton::clicked, this, [&language] { language.setLang("en"); });
     connect(&language, &Language::changed, this, &AppFrame::retranslate);
 
     connect(&services_.accounts, &Accounts::sessionChanged, this, &AppFrame::onSessionChanged);
@@ -168,6 +166,8 @@ void AppFrame::retranslate() {
     settingsLink_->setText(language.text("settings"));
     lightButton_->setText(language.text("themeLight"));
     darkButton_->setText(language.text("themeDark"));
+    (services_.theme.current() == ThemeName::dark ? darkButton_ : lightButton_)->setChecked(true);
+    (language.lang() == "en" ? en_ : af_)->setChecked(true);
 }
 
 void AppFrame::updateLinks() {

@@ -61,6 +61,7 @@ class AppFrame : public QMainWindow {
     void showForSession();
     void showMainWidget(QWidget* widget);
     void setAccountBar(QWidget* bar);
+    // Texts in the current language, and the switches showing the current choices.
     void retranslate();
     void updateLinks();
 
@@ -77,6 +78,8 @@ class AppFrame : public QMainWindow {
     QPushButton* settingsLink_;
     QPushButton* lightButton_;
     QPushButton* darkButton_;
+    QPushButton* af_;
+    QPushButton* en_;
     QVBoxLayout* mainLayout_;
     QWidget* accountBar_ = nullptr;
     QWidget* main_ = nullptr;

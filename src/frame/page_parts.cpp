@@ -16,12 +16,14 @@ ScrollPage::ScrollPage(QWidget* parent, int maxWidth) : QScrollArea(parent) {
     row->setContentsMargins(24, 20, 24, 24);
     auto* column = new QWidget(outer);
     column->setMaximumWidth(maxWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     body_ = new QVBoxLayout(column);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(14);
     body_->setAlignment(Qt::AlignTop);
-    row->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The column takes the width up to its maximum; the stretches share what is left.
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     setWidget(outer);
 }
 

@@ -49,7 +49,8 @@ QPalette paletteOf(const ThemeColours& c) {
     return p;
 }
 
-QString styleSheetOf(const ThemeColours& c) {
+QString styleSheetOf(ThemeName theme) {
+    const ThemeColours& c = themeColours(theme);
     QFile file(QStringLiteral(":/vangbord/theme.qss"));
     file.open(QIODevice::ReadOnly);
     QString sheet = QString::fromUtf8(file.readAll());
@@ -68,9 +69,13 @@ QString styleSheetOf(const ThemeColours& c) {
         {"@warningBorder@", c.warningBorder},
         {"@disabledText@", halfWay(c.text, c.card)},
         {"@disabledAccent@", halfWay(c.accent, c.window)},
-        {"@disabledOnAccent@", halfWay(c.onAccent, c.accent)},
+        {"@disabledOnAccent@", halfWay(c.onAccent, halfWay(c.accent, c.window))},
     };
     for (const auto& [name, colour] : values) sheet.replace(QLatin1String(name), colour.name());
+    // Images cannot take a colour from the sheet: each theme has its own.
+    sheet.replace(QLatin1String("@downArrow@"), theme == ThemeName::dark
+                                                    ? QStringLiteral("down-arrow-dark.svg")
+                                                    : QStringLiteral("down-arrow-light.svg"));
     return sheet;
 }
 
@@ -122,7 +127,7 @@ void Theme::set(ThemeName theme) {
 void Theme::apply() const {
     QApplication::setFont(bodyFont());
     QApplication::setPalette(paletteOf(colours()));
-    qApp->setStyleSheet(styleSheetOf(colours()));
+    qApp->setStyleSheet(styleSheetOf(current_));
 }
 
 void setStyleRole(QWidget* widget, const char* role, const QVariant& value) {

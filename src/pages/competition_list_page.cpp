@@ -113,6 +113,7 @@ CompetitionListPage::CompetitionListPage(AppServices& services, Navigate navigat
     cancel_ = makeButton(form_);
     cancel_->setObjectName("cancel");
     auto* formButtons = new QHBoxLayout;
+    formButtons->setSpacing(8);
     formButtons->addWidget(create_);
     formButtons->addWidget(cancel_);
     formButtons->addStretch();

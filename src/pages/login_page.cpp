@@ -1,5 +1,6 @@
 #include "pages/login_page.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,9 +76,13 @@ LoginPage::LoginPage(AppServices& services, QWidget* parent) : QWidget(parent), 
     column->addWidget(button_);
     column->addWidget(error_);
 
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(card);
+    row->addStretch();
     auto* centre = new QVBoxLayout(this);
     centre->addStretch(1);
-    centre->addWidget(card, 0, Qt::AlignHCenter);
+    centre->addLayout(row);
     centre->addStretch(2);
 
     connect(username_, &QLineEdit::textChanged, this, &LoginPage::updateButton);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,11 @@ class ProgramFixture {
 
     ~ProgramFixture() { stop(); }
 
-    // Ends the program and starts it again on the same profile folder.
-    void restart() {
+    // Ends the program and starts it again on the same profile folder. `starting` runs as
+    // soon as the new program exists, before it has read its stored session.
+    void restart(const std::function<void(AppServices&)>& starting = {}) {
         stop();
-        start();
+        start(starting);
     }
 
     AppServices& services() { return program_->services(); }
@@ -68,10 +70,10 @@ class ProgramFixture {
 
   private:
     void stop() {
-        // Requests already sent to the local website (a log-out is not waited for) finish first:
-        // a website client destroyed with a request in flight runs onFailed on a cancelled
-        // future, which Qt 6.4 answers with undefined behaviour.
-        QTest::qWait(300);
+        // A running pass finishes first: a website client destroyed with a request in flight
+        // runs onFailed on a cancelled future, which Qt 6.4 answers with undefined behaviour.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return services().sync.status().state != SyncStatus::State::syncing; }, 20000));
         // The credential storage finishes the jobs it was given (it runs them in order): a
         // keychain job destroyed while it runs crashes later in the event loop.
         Accounts& accounts = services().accounts;
@@ -79,8 +81,9 @@ class ProgramFixture {
         program_.reset();
         QApplication::processEvents();
     }
-    void start() {
+    void start(const std::function<void(AppServices&)>& starting = {}) {
         program_ = std::make_unique<DesktopProgram>(profile_.path(), site_, systemPrefersDark_);
+        if (starting) starting(program_->services());
         program_->window().show();
         program_->window().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&program_->window()));

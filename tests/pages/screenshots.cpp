@@ -6,10 +6,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "frame_test_support.h"
+#include "pages/account_bar.h"
 #include "pages/competition_list_page.h"
 #include "pages/login_page.h"
 #include "pages/placeholder_pages.h"
@@ -29,8 +31,13 @@ class Shots {
         QDir().mkpath(folder());
     }
     static QString folder() { return qEnvironmentVariable("VB_SCREENSHOTS_DIR", "screenshots"); }
+    // After the events the last change posted (layouts, shows, deletions) are handled.
     void take(QWidget* widget, const char* name) {
-        QApplication::processEvents();
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        takeNow(widget, name);
+    }
+    // Without turning the event loop, for a state that lasts only until it turns again.
+    void takeNow(QWidget* widget, const char* name) {
         ASSERT_TRUE(widget->grab().save(QDir(folder()).filePath(prefix_ + name + ".png")));
     }
 
@@ -129,15 +136,24 @@ TEST(Screenshots, EveryPageAndStateInBothThemesAndLanguages) {
             // After a restart with a stored session, the waiting competition is counted before
             // the first pass finds the website gone.
             server.stop();
+            save(app, "Wes-Kaap Liga");
+            // That moment comes before the frame shows its account bar, so an account bar of
+            // its own, on the app bar's background, shows it.
             bool pendingShot = false;
-            QObject context;
-            app.restart();
-            app.services().sync.onStatusChange(&context, [&](const SyncStatus& status) {
-                if (status.state == SyncStatus::State::idle && status.pending > 0 &&
-                    app.window().accountBar() && !pendingShot) {
+            app.restart([&](AppServices& services) {
+                services.sync.onStatusChange(&services.sync, [&](const SyncStatus& status) {
+                    if (pendingShot || status.state != SyncStatus::State::idle || status.pending == 0) return;
                     pendingShot = true;
-                    shots.take(app.window().accountBar(), "bar-pending");
-                }
+                    QWidget appBar;
+                    appBar.setObjectName("appBar");
+                    appBar.setAttribute(Qt::WA_StyledBackground);
+                    auto* row = new QHBoxLayout(&appBar);
+                    row->setContentsMargins(16, 8, 16, 8);
+                    row->addWidget(new AccountBar(services, &appBar));
+                    appBar.ensurePolished();
+                    appBar.adjustSize();
+                    shots.takeNow(&appBar, "bar-pending");
+                });
             });
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return app.services().sync.status().state == SyncStatus::State::offline; }, 20000));
