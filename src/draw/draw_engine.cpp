@@ -224,10 +224,10 @@ DrawOrder cleanDrawOrder(const IdIndex<std::size_t>& teams, DrawOrder order) {
 // The day's substitutions whose substitute is an angler of the competition.
 IdIndex<std::string_view> validSubstitutes(const Competition& competition, const CompetitionDay& day) {
     if (!day.substitutes || day.substitutes->empty()) return {};
-    std::vector<IdIndex<bool>::Entry> anglers;
+    std::vector<IdIndex<const Angler*>::Entry> anglers;
     anglers.reserve(competition.anglers.size());
-    for (const Angler& angler : competition.anglers) anglers.emplace_back(angler.id, true);
-    const IdIndex<bool> anglerIds(std::move(anglers));
+    for (const Angler& angler : competition.anglers) anglers.emplace_back(angler.id, &angler);
+    const IdIndex<const Angler*> anglerIds(anglers);
     std::vector<IdIndex<std::string_view>::Entry> entries;
     for (const auto& [drawn, substitute] : *day.substitutes)
         if (anglerIds.find(substitute)) entries.emplace_back(drawn, substitute);

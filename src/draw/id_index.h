@@ -1,10 +1,15 @@
 #pragma once
-// Lookup by id for the engines: an open-addressing hash table over a vector, two allocations
+// Lookup by id for the engines: an open-addressing hash table over vectors, a few allocations
 // however many ids, because the engines build many indexes per computation and node-based
 // maps spent most of the time allocating.
+//
+// The index keeps its own copy of the ids, packed one after another, and a part of each id's
+// hash in its table: a lookup then compares against a small, contiguous block instead of
+// chasing every id's own heap block, which is what made lookups slow in large competitions.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,23 +22,34 @@ class IdIndex {
     using Entry = std::pair<std::string_view, V>;
 
     IdIndex() = default;
-    // The ids must outlive the index. Of a repeated id the first entry is found.
-    explicit IdIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    // Of a repeated id the first entry is found.
+    explicit IdIndex(const std::vector<Entry>& entries) {
         std::size_t capacity = 1;
-        while (capacity < entries_.size() * 2) capacity <<= 1;
-        table_.assign(capacity, kFree);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            std::size_t slot = home(entries_[i].first);
-            while (table_[slot] != kFree && entries_[table_[slot]].first != entries_[i].first)
-                slot = next(slot);
-            if (table_[slot] == kFree) table_[slot] = static_cast<std::uint32_t>(i);
+        while (capacity < entries.size() * 2) capacity <<= 1;
+        table_.assign(capacity, Bucket{});
+        std::size_t textSize = 0;
+        for (const Entry& entry : entries) textSize += entry.first.size();
+        text_.reserve(textSize);
+        ends_.reserve(entries.size());
+        values_.reserve(entries.size());
+        for (const auto& [id, value] : entries) {
+            const std::size_t hash = std::hash<std::string_view>{}(id);
+            std::size_t bucket = hash & (table_.size() - 1);
+            while (table_[bucket].entry != kFree && !holds(table_[bucket], hash, id)) bucket = next(bucket);
+            if (table_[bucket].entry != kFree) continue;
+            table_[bucket] = {static_cast<std::uint32_t>(values_.size()), tagOf(hash)};
+            text_.append(id);
+            ends_.push_back(text_.size());
+            values_.push_back(value);
         }
     }
 
     const V* find(std::string_view id) const {
-        if (entries_.empty()) return nullptr;
-        for (std::size_t slot = home(id); table_[slot] != kFree; slot = next(slot))
-            if (entries_[table_[slot]].first == id) return &entries_[table_[slot]].second;
+        if (values_.empty()) return nullptr;
+        const std::size_t hash = std::hash<std::string_view>{}(id);
+        for (std::size_t bucket = hash & (table_.size() - 1); table_[bucket].entry != kFree;
+             bucket = next(bucket))
+            if (holds(table_[bucket], hash, id)) return &values_[table_[bucket].entry];
         return nullptr;
     }
 
@@ -45,13 +61,28 @@ class IdIndex {
   private:
     static constexpr std::uint32_t kFree = UINT32_MAX;
 
-    std::size_t home(std::string_view id) const {
-        return std::hash<std::string_view>{}(id) & (table_.size() - 1);
-    }
-    std::size_t next(std::size_t slot) const { return (slot + 1) & (table_.size() - 1); }
+    struct Bucket {
+        std::uint32_t entry = kFree;  // position in values_
+        std::uint32_t tag = 0;        // high bits of the id's hash
+    };
 
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> table_;  // entry positions; at most half full
+    static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+    std::string_view idOf(std::uint32_t entry) const {
+        std::size_t begin = entry == 0 ? 0 : ends_[entry - 1];
+        return std::string_view(text_).substr(begin, ends_[entry] - begin);
+    }
+
+    bool holds(const Bucket& bucket, std::size_t hash, std::string_view id) const {
+        return bucket.tag == tagOf(hash) && idOf(bucket.entry) == id;
+    }
+
+    std::size_t next(std::size_t bucket) const { return (bucket + 1) & (table_.size() - 1); }
+
+    std::string text_;               // the ids, one after another
+    std::vector<std::size_t> ends_;  // where each entry's id ends in text_
+    std::vector<V> values_;
+    std::vector<Bucket> table_;  // at most half full
 };
 
 }  // namespace vb

@@ -94,16 +94,34 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The anglers that scoring looks up by id, with their handicaps worked out once.
+// What scoring needs of each angler, worked out once and kept together so that a slot does
+// not reach into the angler's record.
+struct AnglerFacts {
+    double handicap = 0;
+    std::size_t team = kNone;             // position in the team list; kNone: none or unknown
+    const std::string* teamId = nullptr;  // the team's id text; nullptr: no team
+};
+
+// The anglers that scoring looks up by id.
 struct AnglerTable {
-    AnglerTable(const RuleView& rules, std::vector<const Angler*> list) : anglers(std::move(list)) {
+    // `teams` gives the position of each known team id; the facts then point at the team's own
+    // id, which the many slots of a team share.
+    AnglerTable(const RuleView& rules, std::vector<const Angler*> list, const std::vector<Team>& teamList,
+                const IdIndex<std::size_t>& teams)
+        : anglers(std::move(list)) {
         Handicaps handicaps(rules);
         std::vector<IdIndex<std::size_t>::Entry> entries;
         entries.reserve(anglers.size());
-        handicap.reserve(anglers.size());
+        facts.reserve(anglers.size());
         for (std::size_t i = 0; i < anglers.size(); ++i) {
-            entries.emplace_back(anglers[i]->id, i);
-            handicap.push_back(handicaps.of(anglers[i]));
+            const Angler& angler = *anglers[i];
+            entries.emplace_back(angler.id, i);
+            AnglerFacts& fact = facts.emplace_back();
+            fact.handicap = handicaps.of(&angler);
+            if (angler.teamId) {
+                fact.team = teams.valueOr(*angler.teamId, kNone);
+                fact.teamId = fact.team != kNone ? &teamList[fact.team].id : &*angler.teamId;
+            }
         }
         byId = IdIndex<std::size_t>(std::move(entries));
     }
@@ -112,7 +130,7 @@ struct AnglerTable {
     std::size_t indexOf(std::string_view id) const { return byId.valueOr(id, kNone); }
 
     std::vector<const Angler*> anglers;
-    std::vector<double> handicap;
+    std::vector<AnglerFacts> facts;
     IdIndex<std::size_t> byId;
 };
 
@@ -206,15 +224,16 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
             angler = anglers.indexOf(slot.anglerId);
             entry = day.catchOf(angler, slot.anglerId);
             if (angler != kNone) {
-                result.handicap = anglers.handicap[angler];
-                result.teamId = anglers.anglers[angler]->teamId;
+                const AnglerFacts& fact = anglers.facts[angler];
+                result.handicap = fact.handicap;
+                if (fact.teamId) result.teamId = *fact.teamId;
             }
         } else if (slot.kind == SlotKind::filler) {
             if (const std::string_view* source = day.anglerAtPeg.find(slot.sourcePeg)) {
                 std::size_t repeated = anglers.indexOf(*source);
                 entry = day.catchOf(repeated, *source);
                 if (rules.fillerKeepsHandicap && repeated != kNone)
-                    result.handicap = anglers.handicap[repeated];
+                    result.handicap = anglers.facts[repeated].handicap;
             }
         }
         if (entry) {
@@ -273,7 +292,7 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     std::vector<const Angler*> list;
     list.reserve(anglers.size());
     for (const auto& [id, angler] : anglers) list.push_back(angler);
-    const AnglerTable table(rules, std::move(list));
+    const AnglerTable table(rules, std::move(list), {}, IdIndex<std::size_t>());
     std::vector<SlotResult> out;
     std::vector<std::size_t> anglerOfSlot;
     placeSlots(rules, DayLookup(day, table), table, subZone, out, anglerOfSlot);
@@ -290,21 +309,16 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     const std::size_t anglerCount = competition.anglers.size();
     const std::size_t teamCount = competition.teams.size();
 
-    std::vector<const Angler*> anglerList;
-    anglerList.reserve(anglerCount);
-    for (const Angler& angler : competition.anglers) anglerList.push_back(&angler);
-    const AnglerTable anglers(rules, std::move(anglerList));
     // Slots are gathered under the first angler or team of an id; repeats read the same.
-    std::vector<std::size_t> firstAngler(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
     IdIndex<std::size_t> teamsById;
     const std::vector<std::size_t> firstTeam = firstOfEachId(
         competition.teams, [](const Team& team) -> std::string_view { return team.id; }, teamsById);
-    // Each angler's team as of now, as a position in the team list (kNone: none or unknown).
-    std::vector<std::size_t> teamOfAngler(anglerCount, kNone);
-    for (std::size_t i = 0; i < anglerCount; ++i)
-        if (const auto& teamId = competition.anglers[i].teamId)
-            teamOfAngler[i] = teamsById.valueOr(*teamId, kNone);
+    std::vector<const Angler*> anglerList;
+    anglerList.reserve(anglerCount);
+    for (const Angler& angler : competition.anglers) anglerList.push_back(&angler);
+    const AnglerTable anglers(rules, std::move(anglerList), competition.teams, teamsById);
+    std::vector<std::size_t> firstAngler(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
 
     Results results;
     results.anglers.resize(anglerCount);
@@ -322,7 +336,7 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
     struct Gathered {
-        const std::string* peg = nullptr;  // of the first slot
+        const SlotResult* first = nullptr;  // peg and catch of the day come from the first slot
         double zonePoints = 0;
     };
     struct TeamDay {
@@ -357,10 +371,10 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             const std::size_t angler = anglerOfSlot[s];
             if (angler == kNone) continue;
             Gathered& gathered = anglerDays[angler];
-            if (!gathered.peg) gathered.peg = &slot.peg;
+            if (!gathered.first) gathered.first = &slot;
             gathered.zonePoints += slot.zonePoints;
-            if (teamOfAngler[angler] != kNone) {
-                TeamDay& teamDay = teamDays[teamOfAngler[angler]];
+            if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
+                TeamDay& teamDay = teamDays[team];
                 teamDay.zonePoints.push_back(slot.zonePoints);
                 teamDay.fish += slot.fish;
                 teamDay.weightKg += slot.weightKg;
@@ -375,12 +389,11 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             AnglerDayResult& result = results.anglers[i].days[k];
             result.day = day.day;
             result.zonePoints = anglerDays[first].zonePoints;
-            if (const std::string* peg = anglerDays[first].peg) {
-                result.peg = *peg;
-                if (const CatchEntry* entry = lookup.catchOfAngler[first]) {
-                    result.fish = entry->fish;
-                    result.weightKg = entry->weightKg;
-                }
+            if (const SlotResult* slot = anglerDays[first].first) {
+                // An angler slot scores the angler's own catch of the day.
+                result.peg = slot->peg;
+                result.fish = slot->fish;
+                result.weightKg = slot->weightKg;
             }
             result.penalty = anglerPenalties[first];
             result.points =
@@ -437,67 +450,67 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         return descending ? higherFirst(a, b) : lowerFirst(a, b);
     };
 
-    std::vector<std::size_t> anglerOrder(anglerCount);
-    std::iota(anglerOrder.begin(), anglerOrder.end(), std::size_t{0});
-    auto compareAnglers = [&](std::size_t ia, std::size_t ib) {
-        const AnglerResult& a = results.anglers[ia];
-        const AnglerResult& b = results.anglers[ib];
+    // Rankings compare small keys gathered once, not the results spread over the heap.
+    struct AnglerKey {
+        bool fished;
+        double points, fish, weightKg, affiliationNo;
+    };
+    std::vector<AnglerKey> anglerKeys;
+    anglerKeys.reserve(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        const AnglerResult& result = results.anglers[i];
+        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
+                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
+    }
+    auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
         if (a.fished != b.fished) return a.fished ? -1 : 1;
-        if (int c = byPoints(a.totalPoints, b.totalPoints)) return c;
+        if (int c = byPoints(a.points, b.points)) return c;
         for (IndividualTieBreaker tieBreaker : rules.individual.tieBreakers) {
             int c = 0;
             switch (tieBreaker) {
                 case IndividualTieBreaker::totalFish:
-                    c = higherFirst(a.totalFish, b.totalFish);
+                    c = higherFirst(a.fish, b.fish);
                     break;
                 case IndividualTieBreaker::totalWeight:
-                    c = higherFirst(a.totalWeightKg, b.totalWeightKg);
+                    c = higherFirst(a.weightKg, b.weightKg);
                     break;
                 case IndividualTieBreaker::affiliationNumberDescending:
-                    c = higherFirst(static_cast<double>(competition.anglers[ia].affiliationNo.value_or(0)),
-                                    static_cast<double>(competition.anglers[ib].affiliationNo.value_or(0)));
+                    c = higherFirst(a.affiliationNo, b.affiliationNo);
                     break;
             }
             if (c != 0) return c;
         }
         return 0;
     };
-    std::vector<double> positions =
-        rankWithTies(anglerOrder, compareAnglers, rules.individual.equalPositions);
+    std::vector<double> positions = rankWithTies(anglerKeys, compareAnglers, rules.individual.equalPositions);
     for (std::size_t i = 0; i < positions.size(); ++i) results.anglers[i].position = positions[i];
 
-    std::vector<std::size_t> teamOrder(teamCount);
-    std::iota(teamOrder.begin(), teamOrder.end(), std::size_t{0});
-    auto compareTeams = [&](double pointsA, double fishA, double weightA, double pointsB, double fishB,
-                            double weightB) {
-        if (int c = byPoints(pointsA, pointsB)) return c;
+    struct TeamKey {
+        double points, fish, weightKg;
+    };
+    auto compareTeams = [&](const TeamKey& a, const TeamKey& b) {
+        if (int c = byPoints(a.points, b.points)) return c;
         for (TeamTieBreaker tieBreaker : rules.team.tieBreakers) {
-            int c = tieBreaker == TeamTieBreaker::totalFish ? higherFirst(fishA, fishB)
-                                                            : higherFirst(weightA, weightB);
+            int c = tieBreaker == TeamTieBreaker::totalFish ? higherFirst(a.fish, b.fish)
+                                                            : higherFirst(a.weightKg, b.weightKg);
             if (c != 0) return c;
         }
         return 0;
     };
+    std::vector<TeamKey> teamKeys(teamCount);
     for (std::size_t k = 0; k < dayCount; ++k) {
-        positions = rankWithTies(
-            teamOrder,
-            [&](std::size_t ia, std::size_t ib) {
-                const TeamDayResult& a = results.teams[ia].days[k];
-                const TeamDayResult& b = results.teams[ib].days[k];
-                return compareTeams(a.points, a.fish, a.weightKg, b.points, b.fish, b.weightKg);
-            },
-            rules.team.dayEqualPositions);
+        for (std::size_t t = 0; t < teamCount; ++t) {
+            const TeamDayResult& day = results.teams[t].days[k];
+            teamKeys[t] = {day.points, day.fish, day.weightKg};
+        }
+        positions = rankWithTies(teamKeys, compareTeams, rules.team.dayEqualPositions);
         for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].days[k].position = positions[t];
     }
-    positions = rankWithTies(
-        teamOrder,
-        [&](std::size_t ia, std::size_t ib) {
-            const TeamResult& a = results.teams[ia];
-            const TeamResult& b = results.teams[ib];
-            return compareTeams(a.totalPoints, a.totalFish, a.totalWeightKg, b.totalPoints, b.totalFish,
-                                b.totalWeightKg);
-        },
-        rules.team.overallEqualPositions);
+    for (std::size_t t = 0; t < teamCount; ++t) {
+        const TeamResult& team = results.teams[t];
+        teamKeys[t] = {team.totalPoints, team.totalFish, team.totalWeightKg};
+    }
+    positions = rankWithTies(teamKeys, compareTeams, rules.team.overallEqualPositions);
     for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].position = positions[t];
     return results;
 }
