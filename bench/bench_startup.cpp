@@ -1,5 +1,5 @@
 // Runs `vangbord --quit-after-first-paint` (offscreen, a fresh profile each time) and measures
-// the wall time from starting the process to the first painted window, plus the largest
+// the wall time from starting the process until its first page is painted, plus the largest
 // resident memory of the process.
 
 #include <benchmark/benchmark.h>

@@ -12,15 +12,18 @@
 
 namespace {
 
-// Prints the time from the start of main() to the first paint of the window and quits:
-// how start-up speed is measured.
+// Prints the time from the start of main() until the window has painted its first page (the
+// log-in page or, with a stored session, the competition list) and quits: how start-up speed
+// is measured.
 class FirstPaint : public QObject {
   public:
-    explicit FirstPaint(const QElapsedTimer& started) : started_(started) {}
+    FirstPaint(const QElapsedTimer& started, const vb::AppFrame& window)
+        : started_(started), window_(window) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
+        if (event->type() == QEvent::Paint && !seen_ && window_.mainWidget() &&
+            watched == window_.mainWidget()) {
             seen_ = true;
             // Let the whole window finish painting first.
             QTimer::singleShot(0, qApp, [this] {
@@ -34,6 +37,7 @@ class FirstPaint : public QObject {
 
   private:
     const QElapsedTimer& started_;
+    const vb::AppFrame& window_;
     bool seen_ = false;
 };
 
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption site("site", "The website address used where none is stored.", "URL",
                                   QStringLiteral(VB_DEFAULT_SITE_URL));
     const QCommandLineOption quitAfterFirstPaint(
-        "quit-after-first-paint", "Print the start-up time and quit once the window is drawn.");
+        "quit-after-first-paint", "Print the start-up time and quit once the first page is drawn.");
     options.addOptions({profile, site, quitAfterFirstPaint});
     options.process(app);
     if (!isWebsiteAddress(options.value(site))) {
@@ -75,8 +79,8 @@ int main(int argc, char** argv) {
     const bool systemDark = vb::systemPrefersDark();
     vb::DesktopProgram program(vb::Profile::resolveFolder(options.value(profile)), options.value(site),
                                systemDark);
-    FirstPaint firstPaint(started);
-    if (options.isSet(quitAfterFirstPaint)) program.window().installEventFilter(&firstPaint);
+    FirstPaint firstPaint(started, program.window());
+    if (options.isSet(quitAfterFirstPaint)) app.installEventFilter(&firstPaint);
     program.window().show();
     return app.exec();
 }
