@@ -321,12 +321,6 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     for (std::size_t i = 0; i < anglerCount; ++i) firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
 
     Results results;
-    results.anglers.resize(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) {
-        results.anglers[i].anglerId = competition.anglers[i].id;
-        results.anglers[i].teamId = competition.anglers[i].teamId;
-        results.anglers[i].days.resize(dayCount);
-    }
     results.teams.resize(teamCount);
     for (std::size_t t = 0; t < teamCount; ++t) {
         results.teams[t].teamId = competition.teams[t].id;
@@ -335,19 +329,23 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
 
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
-    struct Gathered {
-        const SlotResult* first = nullptr;  // peg and catch of the day come from the first slot
+    // What each angler's slots and penalty of a day come to, angler after angler, so that the
+    // anglers' results are written in one pass at the end.
+    struct AnglerDay {
+        const std::string* peg = nullptr;  // of the first slot; nullptr: not drawn that day
+        double fish = 0;                   // the first slot's catch: the angler's own
+        double weightKg = 0;
         double zonePoints = 0;
+        double penalty = 0;
     };
+    std::vector<AnglerDay> anglerDays(anglerCount * dayCount);
     struct TeamDay {
         std::vector<double> zonePoints;
         double fish = 0;
         double weightKg = 0;
     };
-    std::vector<Gathered> anglerDays(anglerCount);
     std::vector<TeamDay> teamDays(teamCount);
     std::vector<std::size_t> anglerOfSlot;
-    auto anglerPosition = [&](std::string_view id) { return anglers.indexOf(id); };
     auto teamPosition = [&](std::string_view id) { return teamsById.valueOr(id, kNone); };
 
     for (std::size_t k = 0; k < dayCount; ++k) {
@@ -361,45 +359,36 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         for (const SubZone& subZone : day.subZones)
             placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
 
-        std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
         for (TeamDay& teamDay : teamDays) {
             teamDay.zonePoints.clear();
             teamDay.fish = teamDay.weightKg = 0;
         }
-        for (std::size_t s = 0; s < slots.size(); ++s) {
-            const SlotResult& slot = slots[s];
-            const std::size_t angler = anglerOfSlot[s];
-            if (angler == kNone) continue;
-            Gathered& gathered = anglerDays[angler];
-            if (!gathered.first) gathered.first = &slot;
-            gathered.zonePoints += slot.zonePoints;
-            if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
-                TeamDay& teamDay = teamDays[team];
-                teamDay.zonePoints.push_back(slot.zonePoints);
-                teamDay.fish += slot.fish;
-                teamDay.weightKg += slot.weightKg;
+        // slots[s] is the result of the day's s-th slot.
+        std::size_t s = 0;
+        for (const SubZone& subZone : day.subZones) {
+            for (const Slot& input : subZone.slots) {
+                const SlotResult& slot = slots[s];
+                const std::size_t angler = anglerOfSlot[s++];
+                if (angler == kNone) continue;
+                AnglerDay& gathered = anglerDays[angler * dayCount + k];
+                if (!gathered.peg) {
+                    gathered.peg = &input.peg;
+                    gathered.fish = slot.fish;
+                    gathered.weightKg = slot.weightKg;
+                }
+                gathered.zonePoints += slot.zonePoints;
+                if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
+                    TeamDay& teamDay = teamDays[team];
+                    teamDay.zonePoints.push_back(slot.zonePoints);
+                    teamDay.fish += slot.fish;
+                    teamDay.weightKg += slot.weightKg;
+                }
             }
         }
-
-        // Individual: the catch counts only with a peg; the penalty applies either way.
-        const std::vector<double> anglerPenalties =
-            byPosition(day.anglerPenalties, anglerCount, anglerPosition);
-        for (std::size_t i = 0; i < anglerCount; ++i) {
-            const std::size_t first = firstAngler[i];
-            AnglerDayResult& result = results.anglers[i].days[k];
-            result.day = day.day;
-            result.zonePoints = anglerDays[first].zonePoints;
-            if (const SlotResult* slot = anglerDays[first].first) {
-                // An angler slot scores the angler's own catch of the day.
-                result.peg = slot->peg;
-                result.fish = slot->fish;
-                result.weightKg = slot->weightKg;
-            }
-            result.penalty = anglerPenalties[first];
-            result.points =
-                descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
-            if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
-        }
+        // The penalty applies whether or not the angler has a peg that day.
+        for (const auto& [id, penalty] : day.anglerPenalties)
+            if (std::size_t angler = anglers.indexOf(id); angler != kNone)
+                anglerDays[angler * dayCount + k].penalty = penalty;
 
         // Teams: the counted zone points, bonus and penalty.
         const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
@@ -430,9 +419,27 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         results.slots[day.day] = std::move(slots);
     }
 
-    // Totals and final positions.
-    for (AnglerResult& result : results.anglers) {
-        for (const AnglerDayResult& day : result.days) {
+    // Individual results, one angler at a time: the catch counts only with a peg.
+    results.anglers.resize(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        const AnglerDay* gathered = &anglerDays[firstAngler[i] * dayCount];
+        AnglerResult& result = results.anglers[i];
+        result.anglerId = competition.anglers[i].id;
+        result.teamId = competition.anglers[i].teamId;
+        result.days.resize(dayCount);
+        for (std::size_t k = 0; k < dayCount; ++k) {
+            AnglerDayResult& day = result.days[k];
+            day.day = competition.days[k].day;
+            if (gathered[k].peg) {
+                day.peg = *gathered[k].peg;
+                day.fish = gathered[k].fish;
+                day.weightKg = gathered[k].weightKg;
+            }
+            day.zonePoints = gathered[k].zonePoints;
+            day.penalty = gathered[k].penalty;
+            day.points = descending ? day.zonePoints - day.penalty : day.zonePoints + day.penalty;
+            if (rules.individual.penaltyFloorZero && day.points < 0) day.points = 0;
+
             result.fished = result.fished || day.peg.has_value();
             result.totalFish += day.fish;
             result.totalWeightKg += day.weightKg;
