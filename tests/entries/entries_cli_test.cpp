@@ -1,0 +1,126 @@
+// vangbord-cli entries, run as a real process on record files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/json.h"
+#include "model/rule_set.h"
+
+namespace vb {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class EntriesCli : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directories(dir_); }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    CliRun run(const std::string& args) {
+        const fs::path errFile = dir_ / "stderr.txt";
+        const std::string command = std::string(VB_CLI_EXE) + " " + args + " 2>" + errFile.string();
+        CliRun result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+        const int raw = pclose(pipe);
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream err(errFile, std::ios::binary);
+        result.err.assign(std::istreambuf_iterator<char>(err), {});
+        return result;
+    }
+
+    fs::path dir_ = fs::temp_directory_path() / ("vb-entries-cli-" + std::to_string(::getpid()));
+};
+
+// One team T, one angler 1234 and a catch on day 1; the record carries no draw yet.
+Json smallRecord() {
+    return {{"id", "rec-1"},
+            {"name", "Voorbeeld"},
+            {"createdAt", "2025-03-01T08:00:00.000Z"},
+            {"updatedAt", "2025-03-02T08:00:00.000Z"},
+            {"rules", builtInRuleSets().front().json()},
+            {"competition",
+             {{"name", "Voorbeeld"},
+              {"venue", "Strand"},
+              {"teams", {{{"id", "T"}, {"name", "Span"}}}},
+              {"anglers",
+               {{{"id", "1234"},
+                 {"name", "Piet"},
+                 {"teamId", "T"},
+                 {"helperRating", nullptr},
+                 {"nominated", false}}}},
+              {"days",
+               {{{"day", 1},
+                 {"subZones", Json::array()},
+                 {"catches", {{"1234", {{"fish", 2}, {"weightKg", 3.5}}}}},
+                 {"anglerPenalties", Json::object()},
+                 {"teamPenalties", Json::object()},
+                 {"teamBonus", Json::object()}}}}}}};
+}
+
+TEST_F(EntriesCli, PrintsTheFlatteningOfTheRecord) {
+    const fs::path file = write("record.json", toJsonText(smallRecord()));
+    const CliRun result = run("entries " + file.string());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto map = parseJson(result.out);
+    ASSERT_TRUE(map && map->is_object()) << result.out;
+
+    std::vector<std::string> keys;
+    for (auto it = map->begin(); it != map->end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"meta", "rules", "team:T", "angler:1234", "day:1", "catch:1:1234"}));
+    EXPECT_EQ((*map)["meta"], (Json{{"name", "Voorbeeld"},
+                                    {"createdAt", "2025-03-01T08:00:00.000Z"},
+                                    {"competition", {{"name", "Voorbeeld"}, {"venue", "Strand"}}}}));
+    EXPECT_EQ((*map)["rules"], builtInRuleSets().front().json());
+    EXPECT_EQ((*map)["team:T"], (Json{{"id", "T"}, {"name", "Span"}, {"_o", 0}}));
+    EXPECT_EQ((*map)["angler:1234"]["_o"], 0);
+    EXPECT_EQ((*map)["angler:1234"]["teamId"], "T");
+    EXPECT_EQ((*map)["day:1"], (Json{{"day", 1}, {"subZones", Json::array()}}));
+    EXPECT_EQ((*map)["catch:1:1234"], (Json{{"fish", 2}, {"weightKg", 3.5}}));
+}
+
+TEST_F(EntriesCli, RefusesWhatIsNoRecordWithAMessage) {
+    Json noRules = smallRecord();
+    noRules.erase("rules");
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"entries " + (dir_ / "missing.json").string(), "cannot read file"},
+        {"entries " + write("text.json", "{\"id\": ").string(), "not a competition record"},
+        {"entries " + write("norules.json", toJsonText(noRules)).string(), "not a competition record"},
+        {"entries", "usage: entries RECORD"},
+    };
+    for (const auto& c : cases) {
+        const CliRun result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.args;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.args;
+        EXPECT_EQ(result.out, "") << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace vb
