@@ -173,97 +173,147 @@ IdIndex<std::size_t> teamPositions(const Competition& competition) {
     return IdIndex<std::size_t>(std::move(entries));
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 // Who fishes which zone on one day, for every team at once: the same answer as
-// scheduledAngler, without walking the anglers once per peg.
+// scheduledAngler, without walking the anglers once per peg. The anglers' ids are copied
+// into one block, as every slot copies its angler's id and would otherwise read it from each
+// angler's own record.
 class Schedule {
   public:
     Schedule(const RuleView& rules, const Competition& competition, const IdIndex<std::size_t>& teams)
-        : rules_(rules), competition_(competition), teams_(teams) {
+        : zoneCount_(rules.zones.size()),
+          zoneShift_(rules.zoneShiftPerDay),
+          teamCount_(competition.teams.size()) {
         startZones_.reserve(competition.anglers.size());
+        idEnds_.reserve(competition.anglers.size());
         for (const Angler& angler : competition.anglers) {
             const std::string* start = angler.startZone.get();
             int zone = start ? zoneIndex(rules.zones, *start) : -1;
             const std::size_t* team = zone >= 0 && angler.teamId ? teams.find(*angler.teamId) : nullptr;
             startZones_.push_back({team ? static_cast<int>(*team) : -1, zone});
+            ids_.append(angler.id);
+            idEnds_.push_back(ids_.size());
         }
     }
 
-    // Fills the table for `day`; afterwards angler(team, zone) answers for that day.
+    // Fills the table for `day`; afterwards anglerId(team, zone) answers for that day.
     void setDay(int day) {
-        std::size_t zoneCount = rules_.zones.size();
-        table_.assign(competition_.teams.size() * zoneCount, nullptr);
+        table_.assign(teamCount_ * zoneCount_, kNone);
         for (std::size_t a = 0; a < startZones_.size(); ++a) {
             auto [team, start] = startZones_[a];
             if (team < 0) continue;
-            std::size_t zone = rotatedZoneIndex(start, day, rules_.zoneShiftPerDay, zoneCount);
-            const Angler*& cell = table_[static_cast<std::size_t>(team) * zoneCount + zone];
-            if (!cell) cell = &competition_.anglers[a];
+            std::size_t zone = rotatedZoneIndex(start, day, zoneShift_, zoneCount_);
+            std::size_t& cell = table_[static_cast<std::size_t>(team) * zoneCount_ + zone];
+            if (cell == kNone) cell = a;
         }
     }
 
-    const Angler* angler(std::string_view teamId, std::size_t zone) const {
-        const std::size_t* team = teams_.find(teamId);
-        return team ? table_[*team * rules_.zones.size() + zone] : nullptr;
+    // The id of the angler of the team (by position) due in `zone` (by index), or none.
+    std::optional<std::string_view> anglerId(std::size_t team, std::size_t zone) const {
+        std::size_t angler = table_[team * zoneCount_ + zone];
+        if (angler == kNone) return std::nullopt;
+        std::size_t begin = angler == 0 ? 0 : idEnds_[angler - 1];
+        return std::string_view(ids_).substr(begin, idEnds_[angler] - begin);
     }
 
   private:
-    const RuleView& rules_;
-    const Competition& competition_;
-    const IdIndex<std::size_t>& teams_;
+    std::size_t zoneCount_;
+    int zoneShift_;
+    std::size_t teamCount_;
     std::vector<std::pair<int, int>> startZones_;  // per angler: team position, zone index
-    std::vector<const Angler*> table_;             // team × zone → angler
+    std::string ids_;                              // the anglers' ids, one after another
+    std::vector<std::size_t> idEnds_;              // where each angler's id ends in ids_
+    std::vector<std::size_t> table_;               // team × zone → angler position
 };
 
-DrawOrder cleanDrawOrder(const IdIndex<std::size_t>& teams, DrawOrder order) {
-    for (DayDrawOrder& day : order)
-        for (auto& [zone, ids] : day)
-            std::erase_if(ids, [&](const std::string& id) { return !id.empty() && !teams.find(id); });
-    return order;
+// A draw order cleaned of unknown teams, with the team position of each id that stays
+// (kNone for an empty text), per day and per zone list in the day's member order.
+struct CleanedOrder {
+    DrawOrder order;
+    std::vector<std::vector<std::vector<std::size_t>>> teams;
+};
+
+CleanedOrder cleanDrawOrder(const IdIndex<std::size_t>& teams, DrawOrder order) {
+    CleanedOrder cleaned;
+    cleaned.teams.resize(order.size());
+    for (std::size_t d = 0; d < order.size(); ++d) {
+        for (auto& [zone, ids] : order[d]) {
+            std::vector<std::size_t>& positions = cleaned.teams[d].emplace_back();
+            positions.reserve(ids.size());
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const std::size_t* team = ids[i].empty() ? nullptr : teams.find(ids[i]);
+                if (!ids[i].empty() && !team) continue;
+                positions.push_back(team ? *team : kNone);
+                if (kept != i) ids[kept] = std::move(ids[i]);
+                ++kept;
+            }
+            ids.resize(kept);
+        }
+    }
+    cleaned.order = std::move(order);
+    return cleaned;
 }
 
-// The day's substitutions whose substitute is an angler of the competition.
-IdIndex<std::string_view> validSubstitutes(const Competition& competition, const CompetitionDay& day) {
-    if (!day.substitutes || day.substitutes->empty()) return {};
-    std::vector<IdIndex<const Angler*>::Entry> anglers;
-    anglers.reserve(competition.anglers.size());
-    for (const Angler& angler : competition.anglers) anglers.emplace_back(angler.id, &angler);
-    const IdIndex<const Angler*> anglerIds(anglers);
+// The day's substitutions whose substitute is one of `anglerIds`.
+IdIndex<std::string_view> validSubstitutes(const IdIndex<std::size_t>& anglerIds, const CompetitionDay& day) {
     std::vector<IdIndex<std::string_view>::Entry> entries;
     for (const auto& [drawn, substitute] : *day.substitutes)
         if (anglerIds.find(substitute)) entries.emplace_back(drawn, substitute);
-    return IdIndex<std::string_view>(std::move(entries));
+    return IdIndex<std::string_view>(entries);
+}
+
+bool hasSubstitutes(const CompetitionDay& day) {
+    return day.substitutes && !day.substitutes->empty();
 }
 
 // applyDrawOrder for rules known to be valid.
 Competition applyValidDrawOrder(const RuleView& rules, Competition competition, DrawOrder order) {
     const IdIndex<std::size_t> teams = teamPositions(competition);
-    DrawOrder cleaned = cleanDrawOrder(teams, std::move(order));
+    CleanedOrder cleaned = cleanDrawOrder(teams, std::move(order));
     Schedule schedule(rules, competition, teams);
+    IdIndex<std::size_t> anglerIds;  // only needed to check substitutes
+    if (std::any_of(competition.days.begin(), competition.days.end(), hasSubstitutes)) {
+        std::vector<IdIndex<std::size_t>::Entry> entries;
+        entries.reserve(competition.anglers.size());
+        for (std::size_t a = 0; a < competition.anglers.size(); ++a)
+            entries.emplace_back(competition.anglers[a].id, a);
+        anglerIds = IdIndex<std::size_t>(entries);
+    }
+
     std::vector<std::optional<std::string_view>> positions;
     for (CompetitionDay& day : competition.days) {
         day.subZones.clear();
-        if (day.day < 1 || static_cast<std::size_t>(day.day) > cleaned.size()) continue;
-        const DayDrawOrder& dayOrder = cleaned[static_cast<std::size_t>(day.day) - 1];
+        if (day.day < 1 || static_cast<std::size_t>(day.day) > cleaned.order.size()) continue;
+        const std::size_t d = static_cast<std::size_t>(day.day) - 1;
+        const DayDrawOrder& dayOrder = cleaned.order[d];
         schedule.setDay(day.day);
-        const IdIndex<std::string_view> substitutes = validSubstitutes(competition, day);
+        const IdIndex<std::string_view> substitutes =
+            hasSubstitutes(day) ? validSubstitutes(anglerIds, day) : IdIndex<std::string_view>();
 
         for (std::size_t z = 0; z < rules.zones.size(); ++z) {
             const std::string& zone = rules.zones[z];
             positions.clear();
-            if (const auto* teamIds = dayOrder.find(zone)) {
-                for (const std::string& teamId : *teamIds) {
-                    const Angler* angler = teamId.empty() ? nullptr : schedule.angler(teamId, z);
-                    if (angler)
-                        positions.emplace_back(substitutes.valueOr(angler->id, angler->id));
-                    else
-                        positions.emplace_back();
+            // The zone's list, as dayOrder.find(zone) would give it.
+            std::size_t list = 0;
+            for (const auto& [name, ids] : dayOrder) {
+                if (name == zone) break;
+                ++list;
+            }
+            if (list < dayOrder.size()) {
+                for (std::size_t team : cleaned.teams[d][list]) {
+                    std::optional<std::string_view> angler;
+                    if (team != kNone) angler = schedule.anglerId(team, z);
+                    if (angler) angler = substitutes.valueOr(*angler, *angler);
+                    positions.push_back(angler);
                 }
             }
             std::vector<SubZone> subZones = buildZoneSubZones(rules, zone, positions);
             std::move(subZones.begin(), subZones.end(), std::back_inserter(day.subZones));
         }
     }
-    competition.drawOrder = std::move(cleaned);
+    competition.drawOrder = std::move(cleaned.order);
     return competition;
 }
 
