@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <optional>
 
 #include "draw/draw_engine.h"
 #include "scoring/medals.h"
@@ -20,16 +21,23 @@ const vb::CompetitionRecord& championship(int teams) {
     return it->second;
 }
 
-// What the competition page recomputes after every change: results, medals, trophies.
+// What the competition page recomputes after every change: results, medals, trophies. The
+// page shows its values until the next change replaces them, so here too each round's values
+// replace the previous round's, whose disposal is timed with the round.
 void BM_ResultsMedalsTrophies(benchmark::State& state) {
     const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
+    struct Shown {
+        vb::Results results;
+        std::optional<vb::MedalResult> medals;
+        vb::TrophyStatistics trophies;
+    } shown;
     for (auto _ : state) {
         const vb::RuleView rules = vb::viewRules(record.rules);
         vb::Results results = vb::computeResults(rules, record.competition);
         auto medals = vb::computeMedals(rules, record.competition, results);
         auto trophies = vb::computeTrophyStatistics(rules, record.competition, results);
-        benchmark::DoNotOptimize(medals);
-        benchmark::DoNotOptimize(trophies);
+        shown = {std::move(results), std::move(medals), std::move(trophies)};
+        benchmark::DoNotOptimize(shown);
     }
     state.SetComplexityN(state.range(0));
 }
