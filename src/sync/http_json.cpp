@@ -15,6 +15,13 @@ QString siteBase(const QString& site) {
 
 HttpJsonClient::HttpJsonClient(QObject* parent) : QObject(parent) {}
 
+HttpJsonClient::~HttpJsonClient() {
+    // The manager deletes its replies without finishing them; their promises would end
+    // cancelled, which callers cannot read.
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>())
+        if (!reply->isFinished()) reply->abort();
+}
+
 QFuture<HttpReply> HttpJsonClient::send(const QByteArray& method, const QUrl& url, const HttpHeaders& headers,
                                         const std::optional<Json>& body) {
     // Only the website's own schemes: a typed address must never make the client read a

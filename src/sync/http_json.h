@@ -46,6 +46,8 @@ class HttpJsonClient : public QObject {
     static constexpr int kTimeoutMs = 30000;
 
     explicit HttpJsonClient(QObject* parent = nullptr);
+    // Requests still under way fail with TransportError instead of being dropped unanswered.
+    ~HttpJsonClient() override;
 
     // Sends `method` to `url` with Content-Type application/json, the headers and, when
     // given, the body as compact JSON. Fails with TransportError when nothing usable came

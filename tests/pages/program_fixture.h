@@ -70,13 +70,9 @@ class ProgramFixture {
 
   private:
     void stop() {
-        // Requests already sent finish first: a website client destroyed with a request in
-        // flight runs onFailed on a cancelled future, which Qt 6.4 answers with undefined
-        // behaviour. A running pass can be waited for; a single request (a log-out, a page's
-        // download) cannot be seen from here, so it gets a moment on the local website.
+        // A running pass ends first, so that each test starts from a settled profile.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return services().sync.status().state != SyncStatus::State::syncing; }, 20000));
-        QTest::qWait(300);
         // The credential storage finishes the jobs it was given (it runs them in order): a
         // keychain job destroyed while it runs crashes later in the event loop.
         Accounts& accounts = services().accounts;

@@ -3,8 +3,11 @@
 
 #include "sync/api_client.h"
 
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <memory>
 #include <mutex>
 
 #include "sync/test_website.h"
@@ -167,6 +170,19 @@ TEST_F(ApiClientTest, NoWebsiteIsOffline) {
         EXPECT_EQ(failure(api.me(s)).kind, ApiErrorKind::offline);
     }
     EXPECT_EQ(website.requests(), before);
+}
+
+TEST(HttpJsonClientTest, ClosingWithARequestUnderWayFailsItAsTransport) {
+    // A website that takes the request and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto client = std::make_unique<HttpJsonClient>();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/me").arg(silent.serverPort()));
+    QFuture<HttpReply> reply = client->send("GET", url, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+    client.reset();
+    ASSERT_TRUE(reply.isFinished());
+    EXPECT_THROW(reply.waitForFinished(), TransportError);
 }
 
 }  // namespace
