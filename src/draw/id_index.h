@@ -53,6 +53,9 @@ class IdIndex {
         return nullptr;
     }
 
+    // The number of distinct ids.
+    std::size_t size() const { return values_.size(); }
+
     V valueOr(std::string_view id, V fallback) const {
         const V* value = find(id);
         return value ? *value : fallback;

@@ -317,8 +317,12 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     anglerList.reserve(anglerCount);
     for (const Angler& angler : competition.anglers) anglerList.push_back(&angler);
     const AnglerTable anglers(rules, std::move(anglerList), competition.teams, teamsById);
+    // Without repeated ids every angler is the first of its own.
     std::vector<std::size_t> firstAngler(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
+    std::iota(firstAngler.begin(), firstAngler.end(), std::size_t{0});
+    if (anglers.byId.size() < anglerCount)
+        for (std::size_t i = 0; i < anglerCount; ++i)
+            firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
 
     Results results;
     results.teams.resize(teamCount);

@@ -28,27 +28,39 @@ std::string lowerCase(std::string_view text) {
     return out;
 }
 
-// The first `count` anglers in the comparison's order; equal ones keep their order (a
-// stable sort cut short: the list position breaks ties).
-template <class Compare>
-std::vector<const AnglerResult*> bestOf(std::vector<const AnglerResult*> anglers, Compare compare,
-                                        std::size_t count) {
-    std::vector<std::size_t> order(anglers.size());
+// The positions of the first `count` items in the comparison's order; equal ones keep their
+// order (a stable sort cut short: the list position breaks ties).
+template <class T, class Compare>
+std::vector<std::size_t> bestOf(const std::vector<T>& items, Compare compare, std::size_t count) {
+    std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     auto kept = order.begin() + static_cast<std::ptrdiff_t>(std::min(count, order.size()));
     std::partial_sort(order.begin(), kept, order.end(), [&](std::size_t a, std::size_t b) {
-        int c = compare(*anglers[a], *anglers[b]);
+        int c = compare(items[a], items[b]);
         return c != 0 ? c < 0 : a < b;
     });
-    std::vector<const AnglerResult*> best;
-    for (auto it = order.begin(); it != kept; ++it) best.push_back(anglers[*it]);
-    return best;
+    order.erase(kept, order.end());
+    return order;
 }
 
-std::vector<AnglerResult> copies(const std::vector<const AnglerResult*>& anglers) {
+// An angler who fished, with what the lists compare. The lists read these rather than the
+// results, which lie spread over the heap.
+struct Entrant {
+    const AnglerResult* result;
+    double fish;
+    double weightKg;
+};
+struct DayEntrant {
+    const AnglerResult* result;
+    double points;
+    double fish;
+    double weightKg;
+};
+
+std::vector<AnglerResult> copies(const std::vector<Entrant>& entrants, const std::vector<std::size_t>& best) {
     std::vector<AnglerResult> out;
-    out.reserve(anglers.size());
-    for (const AnglerResult* angler : anglers) out.push_back(*angler);
+    out.reserve(best.size());
+    for (std::size_t i : best) out.push_back(*entrants[i].result);
     return out;
 }
 
@@ -77,48 +89,47 @@ TrophyStatistics computeTrophyStatistics(const RuleView& rules, const Competitio
     const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     const auto count = static_cast<std::size_t>(std::max(topCount, 0));
 
-    std::vector<const AnglerResult*> fished;
-    for (const AnglerResult& result : results.anglers)
-        if (result.fished) fished.push_back(&result);
+    const std::size_t dayCount = competition.days.size();
+    std::vector<Entrant> fished;
+    std::vector<std::vector<DayEntrant>> drawn(dayCount);  // per day, the anglers with a peg
+    fished.reserve(results.anglers.size());
+    for (std::vector<DayEntrant>& day : drawn) day.reserve(results.anglers.size());
+    for (const AnglerResult& result : results.anglers) {
+        if (!result.fished) continue;
+        fished.push_back({&result, result.totalFish, result.totalWeightKg});
+        for (std::size_t k = 0; k < std::min(dayCount, result.days.size()); ++k)
+            if (const AnglerDayResult& day = result.days[k]; day.peg)
+                drawn[k].push_back({&result, day.points, day.fish, day.weightKg});
+    }
 
     TrophyStatistics statistics;
-    for (const AnglerResult* result : fished) {
-        statistics.totalFish += result->totalFish;
-        statistics.totalWeightKg += result->totalWeightKg;
+    for (const Entrant& entrant : fished) {
+        statistics.totalFish += entrant.result->totalFish;
+        statistics.totalWeightKg += entrant.result->totalWeightKg;
     }
     statistics.heaviestFish = heaviestPerSpecies(competition.heavyFish);
-    statistics.heaviestBags = copies(bestOf(
-        fished,
-        [](const AnglerResult& a, const AnglerResult& b) {
-            if (int c = higherFirst(a.totalWeightKg, b.totalWeightKg)) return c;
-            return higherFirst(a.totalFish, b.totalFish);
-        },
-        count));
-    statistics.mostFish = copies(bestOf(
-        fished,
-        [](const AnglerResult& a, const AnglerResult& b) {
-            if (int c = higherFirst(a.totalFish, b.totalFish)) return c;
-            return higherFirst(a.totalWeightKg, b.totalWeightKg);
-        },
-        count));
+    auto byWeight = [](const Entrant& a, const Entrant& b) {
+        if (int c = higherFirst(a.weightKg, b.weightKg)) return c;
+        return higherFirst(a.fish, b.fish);
+    };
+    auto byFish = [](const Entrant& a, const Entrant& b) {
+        if (int c = higherFirst(a.fish, b.fish)) return c;
+        return higherFirst(a.weightKg, b.weightKg);
+    };
+    statistics.heaviestBags = copies(fished, bestOf(fished, byWeight, count));
+    statistics.mostFish = copies(fished, bestOf(fished, byFish, count));
 
-    for (std::size_t k = 0; k < competition.days.size(); ++k) {
-        std::vector<const AnglerResult*> candidates;
-        for (const AnglerResult* result : fished)
-            if (k < result->days.size() && result->days[k].peg) candidates.push_back(result);
-        auto compare = [descending, k](const AnglerResult& a, const AnglerResult& b) {
-            const AnglerDayResult& dayA = a.days[k];
-            const AnglerDayResult& dayB = b.days[k];
-            if (int c =
-                    descending ? higherFirst(dayA.points, dayB.points) : lowerFirst(dayA.points, dayB.points))
-                return c;
-            if (int c = higherFirst(dayA.fish, dayB.fish)) return c;
-            return higherFirst(dayA.weightKg, dayB.weightKg);
-        };
+    auto compareDays = [descending](const DayEntrant& a, const DayEntrant& b) {
+        if (int c = descending ? higherFirst(a.points, b.points) : lowerFirst(a.points, b.points)) return c;
+        if (int c = higherFirst(a.fish, b.fish)) return c;
+        return higherFirst(a.weightKg, b.weightKg);
+    };
+    for (std::size_t k = 0; k < dayCount; ++k) {
         DayWinners winners{competition.days[k].day, {}};
-        for (const AnglerResult* result : bestOf(std::move(candidates), compare, count)) {
-            const AnglerDayResult& day = result->days[k];
-            winners.winners.push_back({result->anglerId, result->teamId, day.points, day.fish, day.weightKg});
+        for (std::size_t i : bestOf(drawn[k], compareDays, count)) {
+            const DayEntrant& entrant = drawn[k][i];
+            winners.winners.push_back({entrant.result->anglerId, entrant.result->teamId, entrant.points,
+                                       entrant.fish, entrant.weightKg});
         }
         statistics.dayWinners.push_back(std::move(winners));
     }
