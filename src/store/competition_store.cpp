@@ -16,12 +16,6 @@ const char* const kSaveRuleSet =
 const char* const kAddOutbox =
     "INSERT INTO outbox (competition_id, key, value, time) VALUES ($1, $2, $3, $4)";
 
-SqlStatement saveStatement(const CompetitionRecord& record) {
-    return {kSaveCompetition,
-            {record.id, record.name, record.createdAt, record.updatedAt, toJsonText(record.rules.json()),
-             toJsonText(toJson(record.competition))}};
-}
-
 std::vector<SqlStatement> outboxStatements(const std::string& id, const std::vector<SyncEntry>& entries) {
     std::vector<SqlStatement> statements;
     statements.reserve(entries.size());
@@ -57,6 +51,12 @@ Json parseStored(const std::string& jsonText, const std::string& what) {
 
 DatabaseStore::DatabaseStore(const QString& profileFolder)
     : loaded_(database_.load(profileFolder, vangbordMigrations())) {}
+
+SqlStatement DatabaseStore::saveStatement(const CompetitionRecord& record) {
+    return {kSaveCompetition,
+            {record.id, record.name, record.createdAt, record.updatedAt, toJsonText(record.rules.json()),
+             competitionText_.print(record.competition)}};
+}
 
 // Rows are turned into values where the database delivers them (Launch::Sync), off the UI
 // thread; a row that cannot be read fails the operation with a message naming it.

@@ -17,6 +17,7 @@
 
 #include "model/record.h"
 #include "model/rule_set.h"
+#include "store/competition_text.h"
 #include "store/database_service.h"
 #include "sync/entries.h"
 
@@ -95,8 +96,11 @@ class DatabaseStore final : public CompetitionStore {
     QFuture<void> removeOutbox(const std::string& id, std::int64_t upToSeq) override;
 
   private:
+    SqlStatement saveStatement(const CompetitionRecord& record);
+
     DatabaseService database_;
     QFuture<void> loaded_;
+    CompetitionText competitionText_;
 };
 
 }  // namespace vb

@@ -221,6 +221,10 @@ struct DatabaseService::Connection {
         // also survives a power cut; on a local disk that sync is well under a millisecond.
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
+        // Debian's SQLite zeroes every freed page, so rewriting a record also wrote its whole
+        // old overflow chain as zeros: twice the log writes of a save. FAST (upstream's default
+        // is off) still clears deleted content inside b-tree pages; the file holds no secrets.
+        exec("PRAGMA secure_delete = FAST");
     }
 
     void migrate(std::vector<Migration> migrations) {

@@ -192,11 +192,8 @@ std::optional<CompetitionDay> dayHeader(int n, const Json& value) {
 
 // ---- Flattening -----------------------------------------------------------------------------
 
-namespace {
-
-// The competition's own members: all but the lists that flatten into entries of their own.
 // A member added to Competition must be added here, or it would not travel.
-Competition detailsOf(const Competition& c) {
+Competition competitionDetails(const Competition& c) {
     Competition details;
     details.name = c.name;
     details.section = c.section;
@@ -211,8 +208,10 @@ Competition detailsOf(const Competition& c) {
     return details;
 }
 
+namespace {
+
 Json detailsJson(const Competition& c) {
-    Json details = toJson(detailsOf(c));
+    Json details = toJson(competitionDetails(c));
     for (const char* list : kEntryLists) details.erase(list);
     return details;
 }

@@ -115,6 +115,10 @@ struct OutboxEntry {
 // after an edit builds only the values of the changed pieces and shares the others.
 EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous = {});
 
+// The competition's own members: all but the lists that flatten into entries of their own
+// (teams, anglers, days, drawOrder, heavyFish).
+Competition competitionDetails(const Competition& c);
+
 // Rebuilds a record, or nothing when the map has no usable `meta` or `rules` entry. Other
 // entries whose values cannot be read are left out; any map is safe to pass.
 std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryMap& map,
