@@ -333,7 +333,7 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
 
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
-    // What each angler's slots and penalty of a day come to, angler after angler, so that the
+    // What each angler's slots and penalty of a day come to, day after day, so that the
     // anglers' results are written in one pass at the end.
     struct AnglerDay {
         const std::string* peg = nullptr;  // of the first slot; nullptr: not drawn that day
@@ -342,7 +342,7 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         double zonePoints = 0;
         double penalty = 0;
     };
-    std::vector<AnglerDay> anglerDays(anglerCount * dayCount);
+    std::vector<AnglerDay> anglerDays(dayCount * anglerCount);
     struct TeamDay {
         std::vector<double> zonePoints;
         double fish = 0;
@@ -360,23 +360,22 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         std::vector<SlotResult> slots;
         slots.reserve(slotCount);
         anglerOfSlot.clear();
-        for (const SubZone& subZone : day.subZones)
-            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
-
         for (TeamDay& teamDay : teamDays) {
             teamDay.zonePoints.clear();
             teamDay.fish = teamDay.weightKg = 0;
         }
-        // slots[s] is the result of the day's s-th slot.
-        std::size_t s = 0;
         for (const SubZone& subZone : day.subZones) {
-            for (const Slot& input : subZone.slots) {
+            const std::size_t begin = slots.size();
+            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
+            // Gathered while the sub-zone's results are at hand: read back later, the day's
+            // results would be fetched from memory once more.
+            for (std::size_t s = begin; s < slots.size(); ++s) {
                 const SlotResult& slot = slots[s];
-                const std::size_t angler = anglerOfSlot[s++];
+                const std::size_t angler = anglerOfSlot[s];
                 if (angler == kNone) continue;
-                AnglerDay& gathered = anglerDays[angler * dayCount + k];
+                AnglerDay& gathered = anglerDays[k * anglerCount + angler];
                 if (!gathered.peg) {
-                    gathered.peg = &input.peg;
+                    gathered.peg = &subZone.slots[s - begin].peg;
                     gathered.fish = slot.fish;
                     gathered.weightKg = slot.weightKg;
                 }
@@ -392,7 +391,7 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         // The penalty applies whether or not the angler has a peg that day.
         for (const auto& [id, penalty] : day.anglerPenalties)
             if (std::size_t angler = anglers.indexOf(id); angler != kNone)
-                anglerDays[angler * dayCount + k].penalty = penalty;
+                anglerDays[k * anglerCount + angler].penalty = penalty;
 
         // Teams: the counted zone points, bonus and penalty.
         const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
@@ -423,24 +422,31 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         results.slots[day.day] = std::move(slots);
     }
 
-    // Individual results, one angler at a time: the catch counts only with a peg.
+    // Individual results, one angler at a time: the catch counts only with a peg. The
+    // rankings compare small keys gathered here, not the results spread over the heap.
+    struct AnglerKey {
+        bool fished;
+        double points, fish, weightKg, affiliationNo;
+    };
+    std::vector<AnglerKey> anglerKeys;
+    anglerKeys.reserve(anglerCount);
     results.anglers.resize(anglerCount);
     for (std::size_t i = 0; i < anglerCount; ++i) {
-        const AnglerDay* gathered = &anglerDays[firstAngler[i] * dayCount];
         AnglerResult& result = results.anglers[i];
         result.anglerId = competition.anglers[i].id;
         result.teamId = competition.anglers[i].teamId;
         result.days.resize(dayCount);
         for (std::size_t k = 0; k < dayCount; ++k) {
+            const AnglerDay& gathered = anglerDays[k * anglerCount + firstAngler[i]];
             AnglerDayResult& day = result.days[k];
             day.day = competition.days[k].day;
-            if (gathered[k].peg) {
-                day.peg = *gathered[k].peg;
-                day.fish = gathered[k].fish;
-                day.weightKg = gathered[k].weightKg;
+            if (gathered.peg) {
+                day.peg = *gathered.peg;
+                day.fish = gathered.fish;
+                day.weightKg = gathered.weightKg;
             }
-            day.zonePoints = gathered[k].zonePoints;
-            day.penalty = gathered[k].penalty;
+            day.zonePoints = gathered.zonePoints;
+            day.penalty = gathered.penalty;
             day.points = descending ? day.zonePoints - day.penalty : day.zonePoints + day.penalty;
             if (rules.individual.penaltyFloorZero && day.points < 0) day.points = 0;
 
@@ -449,6 +455,8 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             result.totalWeightKg += day.weightKg;
             result.totalPoints += day.points;
         }
+        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
+                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
     }
     for (TeamResult& result : results.teams) {
         for (const TeamDayResult& day : result.days) {
@@ -461,18 +469,6 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         return descending ? higherFirst(a, b) : lowerFirst(a, b);
     };
 
-    // Rankings compare small keys gathered once, not the results spread over the heap.
-    struct AnglerKey {
-        bool fished;
-        double points, fish, weightKg, affiliationNo;
-    };
-    std::vector<AnglerKey> anglerKeys;
-    anglerKeys.reserve(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) {
-        const AnglerResult& result = results.anglers[i];
-        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
-                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
-    }
     auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
         if (a.fished != b.fished) return a.fished ? -1 : 1;
         if (int c = byPoints(a.points, b.points)) return c;
