@@ -2,28 +2,23 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "model/json.h"
 #include "model/rule_set.h"
+#include "support/cli_run.h"
 
 namespace vb {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliRun;
+using test::runCli;
 using ::testing::HasSubstr;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class EntriesCli : public ::testing::Test {
   protected:
@@ -34,21 +29,6 @@ class EntriesCli : public ::testing::Test {
         fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
-    }
-
-    CliRun run(const std::string& args) {
-        const fs::path errFile = dir_ / "stderr.txt";
-        const std::string command = std::string(VB_CLI_EXE) + " " + args + " 2>" + errFile.string();
-        CliRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-        const int raw = pclose(pipe);
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream err(errFile, std::ios::binary);
-        result.err.assign(std::istreambuf_iterator<char>(err), {});
-        return result;
     }
 
     fs::path dir_ = fs::temp_directory_path() / ("vb-entries-cli-" + std::to_string(::getpid()));
@@ -82,7 +62,7 @@ Json smallRecord() {
 
 TEST_F(EntriesCli, PrintsTheFlatteningOfTheRecord) {
     const fs::path file = write("record.json", toJsonText(smallRecord()));
-    const CliRun result = run("entries " + file.string());
+    const CliRun result = runCli("entries " + file.string());
     ASSERT_EQ(result.status, 0) << result.err;
     const auto map = parseJson(result.out);
     ASSERT_TRUE(map && map->is_object()) << result.out;
@@ -115,7 +95,7 @@ TEST_F(EntriesCli, RefusesWhatIsNoRecordWithAMessage) {
         {"entries", "usage: entries RECORD"},
     };
     for (const auto& c : cases) {
-        const CliRun result = run(c.args);
+        const CliRun result = runCli(c.args);
         EXPECT_EQ(result.status, 1) << c.args;
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.args;
         EXPECT_EQ(result.out, "") << c.args;

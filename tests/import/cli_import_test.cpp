@@ -3,24 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "model/json.h"
+#include "support/cli_run.h"
 #include "support/workbook_fixture.h"
 
 namespace vb {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliRun;
+using test::runCli;
 using ::testing::HasSubstr;
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
 
 class CliImport : public ::testing::Test {
   protected:
@@ -32,18 +28,6 @@ class CliImport : public ::testing::Test {
         fs::path p = dir / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
-    }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    CliRun run(const std::string& args) {
-        std::string command = std::string(VB_CLI_EXE) + " " + args + " >" + (dir / "out").string() + " 2>" +
-                              (dir / "err").string();
-        int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(dir / "out"), read(dir / "err")};
     }
 };
 
@@ -58,7 +42,7 @@ test::FederationWorkbook workbook(const std::string& classText) {
 
 TEST_F(CliImport, PrintsTheCompetitionOrAWholeRecord) {
     fs::path seniors = write("seniors.xlsx", workbook("Seniors B").bytes());
-    CliRun plain = run("import '" + seniors.string() + "'");
+    CliRun plain = runCli("import '" + seniors.string() + "'");
     ASSERT_EQ(plain.status, 0) << plain.err;
     auto competition = parseJson(plain.out);
     ASSERT_TRUE(competition);
@@ -77,7 +61,7 @@ TEST_F(CliImport, PrintsTheCompetitionOrAWholeRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.classText);
         fs::path file = write("telling dag 3.xlsx", workbook(c.classText).bytes());
-        CliRun r = run("--pretty import '" + file.string() + "' " + c.options);
+        CliRun r = runCli("--pretty import '" + file.string() + "' " + c.options);
         ASSERT_EQ(r.status, 0) << r.err;
         auto record = parseJson(r.out);
         ASSERT_TRUE(record);
@@ -105,7 +89,7 @@ TEST_F(CliImport, BadInputIsReportedWithExitStatus1) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        CliRun r = run(c.args);
+        CliRun r = runCli(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_THAT(r.err, HasSubstr(c.message));
         EXPECT_EQ(r.out, "");

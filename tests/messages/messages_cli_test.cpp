@@ -1,37 +1,22 @@
 // vangbord-cli messages, run as a real process.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "frame/messages/messages.h"
 #include "model/json.h"
+#include "support/cli_run.h"
 
 namespace vb {
 namespace {
 
-struct CliResult {
-    int status;
-    std::string out;
-};
-
-CliResult runCli(const std::string& args) {
-    const std::string command = std::string(VB_CLI_EXE) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliResult run{-1, {}};
-    if (!pipe) return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 // The printed object holds the table's keys in table order, each with `value(entry)`.
-void expectTable(const CliResult& run, const std::function<Json(const MessageEntry&)>& value) {
+void expectTable(const CliRun& run, const std::function<Json(const MessageEntry&)>& value) {
     ASSERT_EQ(run.status, 0);
     const auto json = parseJson(run.out);
     ASSERT_TRUE(json && json->is_object());
@@ -57,7 +42,7 @@ TEST(MessagesCommand, PrintsTheTableInOrder) {
 
 TEST(MessagesCommand, RefusesAnUnknownLanguage) {
     for (const char* args : {"messages --lang de", "messages --lang", "messages extra"}) {
-        const CliResult run = runCli(args);
+        const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_TRUE(run.out.empty()) << args;
     }

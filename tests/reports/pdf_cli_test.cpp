@@ -1,38 +1,21 @@
 // vangbord-cli pdf: every document in both languages from a record file, and clear refusals.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "model/record.h"
 #include "pdf_tools.h"
 #include "support/championship.h"
+#include "support/cli_run.h"
 
 namespace vb {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string output;  // stdout and stderr
-};
-
-CliRun runCli(const std::string& arguments) {
-    CliRun run;
-    FILE* pipe = popen((std::string(VB_CLI_EXE) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,12 +56,12 @@ TEST_F(PdfCommand, WritesEveryDocumentInBothLanguages) {
             const std::string file = out(std::string(name) + "-" + lang + ".pdf");
             const CliRun run = runCli("pdf '" + record_ + "' --doc " + name + " " + extra + " --lang " +
                                       lang + " -o '" + file + "'");
-            ASSERT_EQ(run.status, 0) << run.output;
-            EXPECT_NE(run.output.find("\"file\":\"" + file + "\""), std::string::npos) << run.output;
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("\"file\":\"" + file + "\""), std::string::npos) << run.out;
             const std::string bytes = fileBytes(file);
             EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-            EXPECT_NE(run.output.find("\"bytes\":" + std::to_string(bytes.size())), std::string::npos)
-                << run.output;
+            EXPECT_NE(run.out.find("\"bytes\":" + std::to_string(bytes.size())), std::string::npos)
+                << run.out;
         }
     }
     test::PdfFile af(fileBytes(out("team-results-af.pdf")));
@@ -88,7 +71,7 @@ TEST_F(PdfCommand, WritesEveryDocumentInBothLanguages) {
 TEST_F(PdfCommand, DrawOfChosenDaysInTheirOrder) {
     const CliRun run =
         runCli("pdf '" + record_ + "' --doc draw --days 2,1 --lang en -o '" + out("draw.pdf") + "'");
-    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.status, 0) << run.err;
     test::PdfFile pdf(fileBytes(out("draw.pdf")));
     const auto pages = pdf.pages();
     ASSERT_GE(pages.size(), 2u);
@@ -113,12 +96,12 @@ TEST_F(PdfCommand, RefusesBadInputWithAMessage) {
     };
     for (const auto& [arguments, message] : cases) {
         const CliRun run = runCli("pdf '" + record_ + "' " + arguments);
-        EXPECT_EQ(run.status, 1) << arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(message), std::string::npos) << arguments << "\n" << run.output;
+        EXPECT_EQ(run.status, 1) << arguments << "\n" << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << arguments << "\n" << run.err;
     }
     const CliRun broken = runCli("pdf '" + out("broken.json") + "' --doc draw -o '" + out("x.pdf") + "'");
     EXPECT_EQ(broken.status, 1);
-    EXPECT_NE(broken.output.find("broken.json"), std::string::npos) << broken.output;
+    EXPECT_NE(broken.err.find("broken.json"), std::string::npos) << broken.err;
     EXPECT_FALSE(fs::exists(out("x.pdf")));
 }
 

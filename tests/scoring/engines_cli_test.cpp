@@ -1,9 +1,7 @@
 // vangbord-cli reapply, draw, problems and results, run as a real process on record files.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,22 +13,14 @@
 #include "scoring/scoring_engine.h"
 #include "scoring/trophy_statistics.h"
 #include "support/championship.h"
+#include "support/cli_run.h"
 
 namespace vb {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::CliRun;
+using test::runCli;
 
 class EnginesCli : public ::testing::Test {
   protected:
@@ -47,20 +37,6 @@ class EnginesCli : public ::testing::Test {
         return path;
     }
 
-    CliRun run(const std::string& args) {
-        const fs::path err = dir_ / "stderr.txt";
-        const std::string command = std::string(VB_CLI_EXE) + " " + args + " 2>" + err.string();
-        CliRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-        const int raw = pclose(pipe);
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.err = readAll(err);
-        return result;
-    }
-
     fs::path dir_;
 };
 
@@ -73,7 +49,7 @@ TEST_F(EnginesCli, ResultsPrintResultsMedalsAndTrophiesOfTheRecord) {
     CompetitionRecord record = test::makeChampionship({8, 3, true, true});
     fs::path file = write("record.json", toJsonText(recordToJson(record)));
 
-    CliRun results = run("results " + file.string());
+    CliRun results = runCli("results " + file.string());
     ASSERT_EQ(results.status, 0) << results.err;
     Results expected = computeResults(record.rules, record.competition);
     Json json = parsed(results.out);
@@ -86,7 +62,7 @@ TEST_F(EnginesCli, ResultsPrintResultsMedalsAndTrophiesOfTheRecord) {
     // Without medals in the rules the member is null, not absent.
     record.rules = *builtInRuleSet("safbaf-bank");
     file = write("bank.json", toJsonText(recordToJson(record)));
-    EXPECT_TRUE(parsed(run("results " + file.string()).out)["medals"].is_null());
+    EXPECT_TRUE(parsed(runCli("results " + file.string()).out)["medals"].is_null());
 }
 
 TEST_F(EnginesCli, DrawIsRepeatableWithASeedAndReapplyKeepsIt) {
@@ -95,8 +71,8 @@ TEST_F(EnginesCli, DrawIsRepeatableWithASeedAndReapplyKeepsIt) {
     for (CompetitionDay& day : record.competition.days) day.subZones.clear();
     fs::path file = write("undrawn.json", toJsonText(recordToJson(record)));
 
-    CliRun first = run("draw " + file.string() + " --seed 42");
-    CliRun second = run("--pretty draw --seed 42 " + file.string());
+    CliRun first = runCli("draw " + file.string() + " --seed 42");
+    CliRun second = runCli("--pretty draw --seed 42 " + file.string());
     ASSERT_EQ(first.status, 0) << first.err;
     Json drawn = parsed(first.out);
     EXPECT_EQ(drawn, parsed(second.out));
@@ -104,11 +80,11 @@ TEST_F(EnginesCli, DrawIsRepeatableWithASeedAndReapplyKeepsIt) {
     EXPECT_EQ(drawn["competition"]["days"][0]["subZones"].size(), 6u);
 
     fs::path drawnFile = write("drawn.json", first.out);
-    CliRun reapplied = run("reapply " + drawnFile.string());
+    CliRun reapplied = runCli("reapply " + drawnFile.string());
     ASSERT_EQ(reapplied.status, 0) << reapplied.err;
     EXPECT_EQ(parsed(reapplied.out), drawn);
 
-    CliRun problems = run("problems " + drawnFile.string());
+    CliRun problems = runCli("problems " + drawnFile.string());
     EXPECT_EQ(parsed(problems.out), Json::parse(R"({"problems":[],"teamsNotInDraw":[]})"));
 }
 
@@ -137,13 +113,13 @@ TEST_F(EnginesCli, BadInputIsRefusedWithAMessage) {
         {"reapply " + broken.string(), "rules have issues"},
     };
     for (const Case& c : cases) {
-        CliRun result = run(c.args);
+        CliRun result = runCli(c.args);
         EXPECT_EQ(result.status, 1) << c.args;
         EXPECT_TRUE(result.out.empty()) << c.args;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << ": " << result.err;
     }
     // Problems are reported, not refused.
-    CliRun problems = run("problems " + oneTeam.string());
+    CliRun problems = runCli("problems " + oneTeam.string());
     EXPECT_EQ(problems.status, 0);
     EXPECT_EQ(parsed(problems.out)["problems"][0]["kind"], "tooFewTeams");
 }
