@@ -325,6 +325,12 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
 
     Results results;
+    results.anglers.resize(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        results.anglers[i].anglerId = competition.anglers[i].id;
+        results.anglers[i].teamId = competition.anglers[i].teamId;
+        results.anglers[i].days.resize(dayCount);
+    }
     results.teams.resize(teamCount);
     for (std::size_t t = 0; t < teamCount; ++t) {
         results.teams[t].teamId = competition.teams[t].id;
@@ -333,23 +339,19 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
 
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
-    // What each angler's slots and penalty of a day come to, day after day, so that the
-    // anglers' results are written in one pass at the end.
-    struct AnglerDay {
-        const std::string* peg = nullptr;  // of the first slot; nullptr: not drawn that day
-        double fish = 0;                   // the first slot's catch: the angler's own
-        double weightKg = 0;
+    struct Gathered {
+        const SlotResult* first = nullptr;  // peg and catch of the day come from the first slot
         double zonePoints = 0;
-        double penalty = 0;
     };
-    std::vector<AnglerDay> anglerDays(dayCount * anglerCount);
     struct TeamDay {
         std::vector<double> zonePoints;
         double fish = 0;
         double weightKg = 0;
     };
+    std::vector<Gathered> anglerDays(anglerCount);
     std::vector<TeamDay> teamDays(teamCount);
     std::vector<std::size_t> anglerOfSlot;
+    auto anglerPosition = [&](std::string_view id) { return anglers.indexOf(id); };
     auto teamPosition = [&](std::string_view id) { return teamsById.valueOr(id, kNone); };
 
     for (std::size_t k = 0; k < dayCount; ++k) {
@@ -360,38 +362,48 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         std::vector<SlotResult> slots;
         slots.reserve(slotCount);
         anglerOfSlot.clear();
+        for (const SubZone& subZone : day.subZones)
+            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
+
+        std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
         for (TeamDay& teamDay : teamDays) {
             teamDay.zonePoints.clear();
             teamDay.fish = teamDay.weightKg = 0;
         }
-        for (const SubZone& subZone : day.subZones) {
-            const std::size_t begin = slots.size();
-            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
-            // Gathered while the sub-zone's results are at hand: read back later, the day's
-            // results would be fetched from memory once more.
-            for (std::size_t s = begin; s < slots.size(); ++s) {
-                const SlotResult& slot = slots[s];
-                const std::size_t angler = anglerOfSlot[s];
-                if (angler == kNone) continue;
-                AnglerDay& gathered = anglerDays[k * anglerCount + angler];
-                if (!gathered.peg) {
-                    gathered.peg = &subZone.slots[s - begin].peg;
-                    gathered.fish = slot.fish;
-                    gathered.weightKg = slot.weightKg;
-                }
-                gathered.zonePoints += slot.zonePoints;
-                if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
-                    TeamDay& teamDay = teamDays[team];
-                    teamDay.zonePoints.push_back(slot.zonePoints);
-                    teamDay.fish += slot.fish;
-                    teamDay.weightKg += slot.weightKg;
-                }
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            const SlotResult& slot = slots[s];
+            const std::size_t angler = anglerOfSlot[s];
+            if (angler == kNone) continue;
+            Gathered& gathered = anglerDays[angler];
+            if (!gathered.first) gathered.first = &slot;
+            gathered.zonePoints += slot.zonePoints;
+            if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
+                TeamDay& teamDay = teamDays[team];
+                teamDay.zonePoints.push_back(slot.zonePoints);
+                teamDay.fish += slot.fish;
+                teamDay.weightKg += slot.weightKg;
             }
         }
-        // The penalty applies whether or not the angler has a peg that day.
-        for (const auto& [id, penalty] : day.anglerPenalties)
-            if (std::size_t angler = anglers.indexOf(id); angler != kNone)
-                anglerDays[k * anglerCount + angler].penalty = penalty;
+
+        // Individual: the catch counts only with a peg; the penalty applies either way.
+        const std::vector<double> anglerPenalties =
+            byPosition(day.anglerPenalties, anglerCount, anglerPosition);
+        for (std::size_t i = 0; i < anglerCount; ++i) {
+            const std::size_t first = firstAngler[i];
+            AnglerDayResult& result = results.anglers[i].days[k];
+            result.day = day.day;
+            result.zonePoints = anglerDays[first].zonePoints;
+            if (const SlotResult* slot = anglerDays[first].first) {
+                // An angler slot scores the angler's own catch of the day.
+                result.peg = slot->peg;
+                result.fish = slot->fish;
+                result.weightKg = slot->weightKg;
+            }
+            result.penalty = anglerPenalties[first];
+            result.points =
+                descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
+            if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
+        }
 
         // Teams: the counted zone points, bonus and penalty.
         const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
@@ -422,41 +434,14 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         results.slots[day.day] = std::move(slots);
     }
 
-    // Individual results, one angler at a time: the catch counts only with a peg. The
-    // rankings compare small keys gathered here, not the results spread over the heap.
-    struct AnglerKey {
-        bool fished;
-        double points, fish, weightKg, affiliationNo;
-    };
-    std::vector<AnglerKey> anglerKeys;
-    anglerKeys.reserve(anglerCount);
-    results.anglers.resize(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) {
-        AnglerResult& result = results.anglers[i];
-        result.anglerId = competition.anglers[i].id;
-        result.teamId = competition.anglers[i].teamId;
-        result.days.resize(dayCount);
-        for (std::size_t k = 0; k < dayCount; ++k) {
-            const AnglerDay& gathered = anglerDays[k * anglerCount + firstAngler[i]];
-            AnglerDayResult& day = result.days[k];
-            day.day = competition.days[k].day;
-            if (gathered.peg) {
-                day.peg = *gathered.peg;
-                day.fish = gathered.fish;
-                day.weightKg = gathered.weightKg;
-            }
-            day.zonePoints = gathered.zonePoints;
-            day.penalty = gathered.penalty;
-            day.points = descending ? day.zonePoints - day.penalty : day.zonePoints + day.penalty;
-            if (rules.individual.penaltyFloorZero && day.points < 0) day.points = 0;
-
+    // Totals and final positions.
+    for (AnglerResult& result : results.anglers) {
+        for (const AnglerDayResult& day : result.days) {
             result.fished = result.fished || day.peg.has_value();
             result.totalFish += day.fish;
             result.totalWeightKg += day.weightKg;
             result.totalPoints += day.points;
         }
-        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
-                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
     }
     for (TeamResult& result : results.teams) {
         for (const TeamDayResult& day : result.days) {
@@ -469,6 +454,18 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         return descending ? higherFirst(a, b) : lowerFirst(a, b);
     };
 
+    // Rankings compare small keys gathered once, not the results spread over the heap.
+    struct AnglerKey {
+        bool fished;
+        double points, fish, weightKg, affiliationNo;
+    };
+    std::vector<AnglerKey> anglerKeys;
+    anglerKeys.reserve(anglerCount);
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        const AnglerResult& result = results.anglers[i];
+        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
+                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
+    }
     auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
         if (a.fished != b.fished) return a.fished ? -1 : 1;
         if (int c = byPoints(a.points, b.points)) return c;
