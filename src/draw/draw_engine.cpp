@@ -186,14 +186,12 @@ class Schedule {
           zoneShift_(rules.zoneShiftPerDay),
           teamCount_(competition.teams.size()) {
         startZones_.reserve(competition.anglers.size());
-        idEnds_.reserve(competition.anglers.size());
         for (const Angler& angler : competition.anglers) {
             const std::string* start = angler.startZone.get();
             int zone = start ? zoneIndex(rules.zones, *start) : -1;
             const std::size_t* team = zone >= 0 && angler.teamId ? teams.find(*angler.teamId) : nullptr;
             startZones_.push_back({team ? static_cast<int>(*team) : -1, zone});
-            ids_.append(angler.id);
-            idEnds_.push_back(ids_.size());
+            ids_.push_back(angler.id);
         }
     }
 
@@ -213,8 +211,7 @@ class Schedule {
     std::optional<std::string_view> anglerId(std::size_t team, std::size_t zone) const {
         std::size_t angler = table_[team * zoneCount_ + zone];
         if (angler == kNone) return std::nullopt;
-        std::size_t begin = angler == 0 ? 0 : idEnds_[angler - 1];
-        return std::string_view(ids_).substr(begin, idEnds_[angler] - begin);
+        return ids_[angler];
     }
 
   private:
@@ -222,8 +219,7 @@ class Schedule {
     int zoneShift_;
     std::size_t teamCount_;
     std::vector<std::pair<int, int>> startZones_;  // per angler: team position, zone index
-    std::string ids_;                              // the anglers' ids, one after another
-    std::vector<std::size_t> idEnds_;              // where each angler's id ends in ids_
+    PackedTexts ids_;                              // the anglers' ids, by position
     std::vector<std::size_t> table_;               // team × zone → angler position
 };
 
@@ -295,12 +291,7 @@ Competition applyValidDrawOrder(const RuleView& rules, Competition competition, 
         for (std::size_t z = 0; z < rules.zones.size(); ++z) {
             const std::string& zone = rules.zones[z];
             positions.clear();
-            // The zone's list, as dayOrder.find(zone) would give it.
-            std::size_t list = 0;
-            for (const auto& [name, ids] : dayOrder) {
-                if (name == zone) break;
-                ++list;
-            }
+            const auto list = static_cast<std::size_t>(dayOrder.position(zone) - dayOrder.begin());
             if (list < dayOrder.size()) {
                 for (std::size_t team : cleaned.teams[d][list]) {
                     std::optional<std::string_view> angler;

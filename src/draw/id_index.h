@@ -16,6 +16,28 @@
 
 namespace vb {
 
+// Texts kept one after another in one block: reading many of them touches one contiguous
+// region instead of each text's own heap block.
+class PackedTexts {
+  public:
+    void reserve(std::size_t count, std::size_t textSize) {
+        ends_.reserve(count);
+        text_.reserve(textSize);
+    }
+    void push_back(std::string_view text) {
+        text_.append(text);
+        ends_.push_back(text_.size());
+    }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each text ends in text_
+};
+
 template <class V>
 class IdIndex {
   public:
@@ -29,8 +51,7 @@ class IdIndex {
         table_.assign(capacity, Bucket{});
         std::size_t textSize = 0;
         for (const Entry& entry : entries) textSize += entry.first.size();
-        text_.reserve(textSize);
-        ends_.reserve(entries.size());
+        ids_.reserve(entries.size(), textSize);
         values_.reserve(entries.size());
         for (const auto& [id, value] : entries) {
             const std::size_t hash = std::hash<std::string_view>{}(id);
@@ -38,8 +59,7 @@ class IdIndex {
             while (table_[bucket].entry != kFree && !holds(table_[bucket], hash, id)) bucket = next(bucket);
             if (table_[bucket].entry != kFree) continue;
             table_[bucket] = {static_cast<std::uint32_t>(values_.size()), tagOf(hash)};
-            text_.append(id);
-            ends_.push_back(text_.size());
+            ids_.push_back(id);
             values_.push_back(value);
         }
     }
@@ -71,19 +91,13 @@ class IdIndex {
 
     static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
-    std::string_view idOf(std::uint32_t entry) const {
-        std::size_t begin = entry == 0 ? 0 : ends_[entry - 1];
-        return std::string_view(text_).substr(begin, ends_[entry] - begin);
-    }
-
     bool holds(const Bucket& bucket, std::size_t hash, std::string_view id) const {
-        return bucket.tag == tagOf(hash) && idOf(bucket.entry) == id;
+        return bucket.tag == tagOf(hash) && ids_[bucket.entry] == id;
     }
 
     std::size_t next(std::size_t bucket) const { return (bucket + 1) & (table_.size() - 1); }
 
-    std::string text_;               // the ids, one after another
-    std::vector<std::size_t> ends_;  // where each entry's id ends in text_
+    PackedTexts ids_;  // by entry, as values_
     std::vector<V> values_;
     std::vector<Bucket> table_;  // at most half full
 };

@@ -24,6 +24,11 @@ class OrderedMap {
         for (const auto& [key, value] : items) set(key, value);
     }
 
+    // Where the key stands, or end().
+    const_iterator position(std::string_view key) const {
+        return std::find_if(items_.begin(), items_.end(),
+                            [&](const value_type& e) { return e.first == key; });
+    }
     const V* find(std::string_view key) const {
         auto it = position(key);
         return it == items_.end() ? nullptr : &it->second;
@@ -61,11 +66,6 @@ class OrderedMap {
     bool operator==(const OrderedMap&) const = default;
 
   private:
-    const_iterator position(std::string_view key) const {
-        return std::find_if(items_.begin(), items_.end(),
-                            [&](const value_type& e) { return e.first == key; });
-    }
-
     std::vector<value_type> items_;
 };
 
