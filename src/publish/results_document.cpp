@@ -22,8 +22,8 @@ double round3(double value) {
 }
 
 template <class Item>
-std::unordered_map<std::string, const Item*> indexById(const std::vector<Item>& items) {
-    std::unordered_map<std::string, const Item*> index;
+std::unordered_map<std::string_view, const Item*> indexById(const std::vector<Item>& items) {
+    std::unordered_map<std::string_view, const Item*> index;
     for (const Item& item : items) index.emplace(item.id, &item);  // the first of a repeated id wins
     return index;
 }
@@ -91,7 +91,7 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
     const auto teams = indexById(competition.teams);
     const auto anglers = indexById(competition.anglers);
 
-    auto teamName = [&](const std::optional<std::string>& teamId) -> std::string {
+    auto teamName = [&](std::optional<std::string_view> teamId) -> std::string {
         if (!teamId) return {};
         auto it = teams.find(*teamId);
         return it == teams.end() ? std::string() : it->second->name;

@@ -22,10 +22,10 @@ const Team* DocumentNames::team(std::string_view id) const {
     return it == teams_.end() ? nullptr : it->second;
 }
 
-std::string DocumentNames::teamName(const std::optional<std::string>& teamId) const {
+std::string DocumentNames::teamName(std::optional<std::string_view> teamId) const {
     if (!teamId) return {};
     const Team* t = team(*teamId);
-    return t && !t->name.empty() ? t->name : *teamId;
+    return t && !t->name.empty() ? t->name : std::string(*teamId);
 }
 
 std::string DocumentNames::anglerName(std::string_view anglerId) const {

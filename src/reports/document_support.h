@@ -22,7 +22,7 @@ class DocumentNames {
     const Angler* angler(std::string_view id) const;
     const Team* team(std::string_view id) const;
     // The team's name, else its id; empty without a team.
-    std::string teamName(const std::optional<std::string>& teamId) const;
+    std::string teamName(std::optional<std::string_view> teamId) const;
     // The angler's name, else the id.
     std::string anglerName(std::string_view anglerId) const;
     // The name of the team of an angler of the competition; empty when unknown.

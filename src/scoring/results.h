@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/id_text.h"
 #include "model/ordered_map.h"
 #include "model/record.h"
 
@@ -20,8 +21,8 @@ struct SlotResult {
     int subZone = 1;  // the sub-zone's index
     std::string peg;
     SlotKind kind = SlotKind::empty;
-    std::optional<std::string> anglerId;  // null for empty and filler slots
-    std::optional<std::string> teamId;    // null when the angler has no (known) team
+    std::optional<IdText> anglerId;  // null for empty and filler slots
+    std::optional<IdText> teamId;    // null when the angler has no (known) team
     double fish = 0;
     double weightKg = 0;
     std::optional<OrderedMap<GroupCatch>> groups;  // copied from the scored catch
@@ -47,8 +48,8 @@ struct AnglerDayResult {
 };
 
 struct AnglerResult {
-    std::string anglerId;
-    std::optional<std::string> teamId;
+    IdText anglerId;
+    std::optional<IdText> teamId;
     bool fished = false;
     std::vector<AnglerDayResult> days;  // in the order of the competition's days
     double totalFish = 0;
@@ -73,7 +74,7 @@ struct TeamDayResult {
 };
 
 struct TeamResult {
-    std::string teamId;
+    IdText teamId;
     std::vector<TeamDayResult> days;  // in the order of the competition's days
     double totalFish = 0;
     double totalWeightKg = 0;
@@ -133,8 +134,8 @@ struct MedalResult {
 // ---- Trophy statistics ------------------------------------------------------------------------
 
 struct DayWinner {
-    std::string anglerId;
-    std::optional<std::string> teamId;
+    IdText anglerId;
+    std::optional<IdText> teamId;
     double points = 0;
     double fish = 0;
     double weightKg = 0;
