@@ -23,7 +23,8 @@ const vb::CompetitionRecord& championship(int teams) {
 
 // What the competition page recomputes after every change: results, medals, trophies. The
 // page shows its values until the next change replaces them, so here too each round's values
-// replace the previous round's, whose disposal is timed with the round.
+// replace the previous round's, whose disposal is timed with the round; the results are
+// computed into the shown ones, as the page does.
 void BM_ResultsMedalsTrophies(benchmark::State& state) {
     const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
     struct Shown {
@@ -33,10 +34,9 @@ void BM_ResultsMedalsTrophies(benchmark::State& state) {
     } shown;
     for (auto _ : state) {
         const vb::RuleView rules = vb::viewRules(record.rules);
-        vb::Results results = vb::computeResults(rules, record.competition);
-        auto medals = vb::computeMedals(rules, record.competition, results);
-        auto trophies = vb::computeTrophyStatistics(rules, record.competition, results);
-        shown = {std::move(results), std::move(medals), std::move(trophies)};
+        vb::recomputeResults(rules, record.competition, shown.results);
+        shown.medals = vb::computeMedals(rules, record.competition, shown.results);
+        shown.trophies = vb::computeTrophyStatistics(rules, record.competition, shown.results);
         benchmark::DoNotOptimize(shown);
     }
     state.SetComplexityN(state.range(0));

@@ -8,7 +8,7 @@
 // chasing every id's own heap block, which is what made lookups slow in large competitions.
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +38,30 @@ class PackedTexts {
     std::vector<std::size_t> ends_;  // where each text ends in text_
 };
 
+// A hash for ids, cheaper than std::hash on texts of UUID length: eight bytes a step, each
+// mixed in by a multiply. The engines hash every slot's id on every computation.
+struct IdHash {
+    std::size_t operator()(std::string_view id) const noexcept {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ id.size();
+        const char* at = id.data();
+        std::size_t left = id.size();
+        for (; left >= 8; left -= 8, at += 8) hash = mix(hash, word(at, 8));
+        if (left > 0) hash = mix(hash, word(at, left));
+        return hash ^ (hash >> 32);
+    }
+
+  private:
+    static std::uint64_t word(const char* at, std::size_t size) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, at, size);
+        return value;
+    }
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
+        hash = (hash ^ value) * 0xBF58476D1CE4E5B9ull;
+        return hash ^ (hash >> 29);
+    }
+};
+
 template <class V>
 class IdIndex {
   public:
@@ -54,7 +78,7 @@ class IdIndex {
         ids_.reserve(entries.size(), textSize);
         values_.reserve(entries.size());
         for (const auto& [id, value] : entries) {
-            const std::size_t hash = std::hash<std::string_view>{}(id);
+            const std::size_t hash = IdHash{}(id);
             std::size_t bucket = hash & (table_.size() - 1);
             while (table_[bucket].entry != kFree && !holds(table_[bucket], hash, id)) bucket = next(bucket);
             if (table_[bucket].entry != kFree) continue;
@@ -66,7 +90,7 @@ class IdIndex {
 
     const V* find(std::string_view id) const {
         if (values_.empty()) return nullptr;
-        const std::size_t hash = std::hash<std::string_view>{}(id);
+        const std::size_t hash = IdHash{}(id);
         for (std::size_t bucket = hash & (table_.size() - 1); table_[bucket].entry != kFree;
              bucket = next(bucket))
             if (holds(table_[bucket], hash, id)) return &values_[table_[bucket].entry];

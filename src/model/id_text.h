@@ -17,11 +17,16 @@ class IdText {
   public:
     static constexpr std::size_t kInline = 40;
 
-    IdText() noexcept { storage_.text[0] = '\0'; }
+    IdText() noexcept = default;
     IdText(std::string_view text) { assign(text); }
     IdText(const std::string& text) : IdText(std::string_view(text)) {}
     IdText(const char* text) : IdText(std::string_view(text)) {}
-    IdText(const IdText& other) : IdText(other.view()) {}
+    IdText(const IdText& other) : size_(other.size_) {
+        if (other.onHeap())
+            assign(other.view());
+        else
+            storage_ = other.storage_;  // a fixed-size copy, cheaper than one of the exact length
+    }
     IdText(IdText&& other) noexcept : storage_(other.storage_), size_(other.size_) {
         other.size_ = 0;  // a heap block now belongs to this one
     }
@@ -65,7 +70,7 @@ class IdText {
     union Storage {
         char text[kInline];
         char* heap;
-    } storage_;
+    } storage_{};
     std::size_t size_ = 0;
 };
 

@@ -158,7 +158,7 @@ std::optional<MedalResult> computeMedals(const RuleView& rules, const Competitio
 
     // One row per region of the teams, in team order; medals counted through the team.
     std::unordered_map<std::string, std::size_t> rowOfRegion;
-    std::unordered_map<std::string_view, std::size_t> rowOfTeam;
+    std::unordered_map<std::string_view, std::size_t, IdHash> rowOfTeam;
     for (const Team& team : competition.teams) {
         std::string region = teamRegion(team);
         if (region.empty()) continue;

@@ -204,18 +204,32 @@ int compareSlots(const RuleView& rules, const SlotResult& a, const SlotResult& b
     return 0;
 }
 
-// Scores one sub-zone, appending its slots to `out` and, per slot, the angler's position in
-// the angler table to `anglerOfSlot` (kNone for other slots and unknown anglers).
+// Empties `item` for new figures, except that its member `kept` keeps its heap block: results
+// computed again into the same place then need no new block for it.
+template <class T, class M>
+void renew(T& item, M T::*kept) {
+    T fresh;
+    std::swap(fresh.*kept, item.*kept);
+    item = std::move(fresh);
+}
+
+// Scores one sub-zone into `out`, one result per slot (whatever `out` held is replaced), and
+// sets, per slot, the angler's position in the angler table in `anglerOfSlot` (kNone for
+// other slots and unknown anglers).
 void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& anglers,
-                const SubZone& subZone, std::vector<SlotResult>& out,
-                std::vector<std::size_t>& anglerOfSlot) {
-    const std::size_t begin = out.size();
-    for (const Slot& slot : subZone.slots) {
-        SlotResult& result = out.emplace_back();
+                const SubZone& subZone, std::span<SlotResult> out, std::span<std::size_t> anglerOfSlot) {
+    for (std::size_t i = 0; i < subZone.slots.size(); ++i) {
+        const Slot& slot = subZone.slots[i];
+        // Every member is set: `out` may hold an earlier computation's slots.
+        SlotResult& result = out[i];
         result.zone = subZone.zone;
         result.subZone = subZone.index;
         result.peg = slot.peg;
         result.kind = slot.kind;
+        result.anglerId.reset();
+        result.teamId.reset();
+        result.fish = result.weightKg = result.handicap = result.zonePoints = 0;
+        result.position.reset();
 
         const CatchEntry* entry = nullptr;
         std::size_t angler = kNone;
@@ -240,13 +254,15 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
             result.fish = entry->fish;
             result.weightKg = entry->weightKg;
             result.groups = entry->groups;
+        } else {
+            result.groups.reset();
         }
         result.catchPoints = computeCatchPoints(rules, result.fish, result.weightKg);
         result.adjustedCatchPoints = result.catchPoints + result.catchPoints * result.handicap;
-        anglerOfSlot.push_back(angler);
+        anglerOfSlot[i] = angler;
     }
 
-    auto slots = std::span(out).subspan(begin);
+    auto slots = out.first(subZone.slots.size());
     std::vector<SlotResult*> ranked;
     ranked.reserve(slots.size());
     for (SlotResult& slot : slots)
@@ -293,8 +309,8 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     list.reserve(anglers.size());
     for (const auto& [id, angler] : anglers) list.push_back(angler);
     const AnglerTable table(rules, std::move(list), {}, IdIndex<std::size_t>());
-    std::vector<SlotResult> out;
-    std::vector<std::size_t> anglerOfSlot;
+    std::vector<SlotResult> out(subZone.slots.size());
+    std::vector<std::size_t> anglerOfSlot(subZone.slots.size());
     placeSlots(rules, DayLookup(day, table), table, subZone, out, anglerOfSlot);
     return out;
 }
@@ -304,6 +320,12 @@ Results computeResults(const RuleSet& rules, const Competition& competition) {
 }
 
 Results computeResults(const RuleView& rules, const Competition& competition) {
+    Results results;
+    recomputeResults(rules, competition, results);
+    return results;
+}
+
+void recomputeResults(const RuleView& rules, const Competition& competition, Results& results) {
     const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
     const std::size_t dayCount = competition.days.size();
     const std::size_t anglerCount = competition.anglers.size();
@@ -324,18 +346,26 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         for (std::size_t i = 0; i < anglerCount; ++i)
             firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
 
-    Results results;
     results.anglers.resize(anglerCount);
     for (std::size_t i = 0; i < anglerCount; ++i) {
-        results.anglers[i].anglerId = competition.anglers[i].id;
-        results.anglers[i].teamId = competition.anglers[i].teamId;
-        results.anglers[i].days.resize(dayCount);
+        AnglerResult& result = results.anglers[i];
+        renew(result, &AnglerResult::days);
+        result.anglerId = competition.anglers[i].id;
+        result.teamId = competition.anglers[i].teamId;
+        result.days.assign(dayCount, AnglerDayResult{});
     }
     results.teams.resize(teamCount);
     for (std::size_t t = 0; t < teamCount; ++t) {
-        results.teams[t].teamId = competition.teams[t].id;
-        results.teams[t].days.resize(dayCount);
+        TeamResult& result = results.teams[t];
+        renew(result, &TeamResult::days);
+        result.teamId = competition.teams[t].id;
+        result.days.assign(dayCount, TeamDayResult{});
     }
+    // Slots of days the competition no longer has go; the others are computed again in place.
+    std::erase_if(results.slots, [&](const auto& entry) {
+        return std::none_of(competition.days.begin(), competition.days.end(),
+                            [&](const CompetitionDay& day) { return day.day == entry.first; });
+    });
 
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
@@ -359,11 +389,16 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
         const DayLookup lookup(day, anglers);
         std::size_t slotCount = 0;
         for (const SubZone& subZone : day.subZones) slotCount += subZone.slots.size();
-        std::vector<SlotResult> slots;
-        slots.reserve(slotCount);
-        anglerOfSlot.clear();
-        for (const SubZone& subZone : day.subZones)
-            placeSlots(rules, lookup, anglers, subZone, slots, anglerOfSlot);
+        // A repeated day number keeps the last of its days' slots, as the first are overwritten.
+        std::vector<SlotResult>& slots = results.slots[day.day];
+        slots.resize(slotCount);
+        anglerOfSlot.resize(slotCount);
+        for (std::size_t at = 0; const SubZone& subZone : day.subZones) {
+            const std::size_t size = subZone.slots.size();
+            placeSlots(rules, lookup, anglers, subZone, std::span(slots).subspan(at, size),
+                       std::span(anglerOfSlot).subspan(at, size));
+            at += size;
+        }
 
         std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
         for (TeamDay& teamDay : teamDays) {
@@ -431,7 +466,6 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
             result.points = descending ? result.zonePoints + result.bonus - result.penalty
                                        : result.zonePoints - result.bonus + result.penalty;
         }
-        results.slots[day.day] = std::move(slots);
     }
 
     // Totals and final positions.
@@ -516,7 +550,6 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
     }
     positions = rankWithTies(teamKeys, compareTeams, rules.team.overallEqualPositions);
     for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].position = positions[t];
-    return results;
 }
 
 }  // namespace vb

@@ -18,6 +18,9 @@ namespace vb {
 // medals and trophy statistics are computed from the same view.
 Results computeResults(const RuleSet& rules, const Competition& competition);
 Results computeResults(const RuleView& rules, const Competition& competition);
+// The same results computed into `results`, reusing the memory of what it held: the page that
+// recomputes on every keystroke keeps one Results and spares allocating it all again.
+void recomputeResults(const RuleView& rules, const Competition& competition, Results& results);
 
 // Catch points of a catch under the rules' catch mode.
 double computeCatchPoints(const RuleView& rules, double fish, double weightKg);

@@ -404,6 +404,21 @@ TEST(ScoringProperties, ZonePointsOfCleanSubZonesSumToTheTriangleNumber) {
     EXPECT_GT(clean, 100);
 }
 
+// The page computes every change into the results it shows: over a run of different
+// championships (sizes, days, catches entered or not) each outcome equals a fresh computation.
+TEST(ScoringProperties, RecomputingIntoEarlierResultsEqualsAFreshComputation) {
+    const std::vector<test::ChampionshipOptions> runs = {
+        {12, 1, true, true}, {30, 2, true, false}, {4, 3, true, true}, {12, 4, false, false}, {12, 5, true, true}};
+    Results shown;
+    for (const test::ChampionshipOptions& options : runs) {
+        CompetitionRecord record = test::makeChampionship(options);
+        if (options.seed == 5) record.competition.days.pop_back();  // a day fewer than before
+        const RuleView rules = viewRules(record.rules);
+        recomputeResults(rules, record.competition, shown);
+        EXPECT_EQ(shown, computeResults(rules, record.competition)) << options.teams << " teams";
+    }
+}
+
 // Records from files or the website may hold what no page makes. Each is scored without
 // failing, with one result per angler and team.
 TEST(ComputeResults, OddRecordsAreScoredWithoutFailing) {
@@ -446,12 +461,18 @@ TEST(ComputeResults, OddRecordsAreScoredWithoutFailing) {
          {{"zonePlacing.tieBreakers", Json::array()}, {"team.countBest", 0}, {"catch.mode", "??"}}},
         {"a rule set that is not one", [](ScoringFixture&) {}, {{"structure", "x"}, {"zonePlacing", 3}}},
     };
+    // Computing into results of a larger championship must leave nothing of them behind.
+    const CompetitionRecord championship = test::makeChampionship({9, 4, true, true});
+    const Results earlier = computeResults(championship.rules, championship.competition);
     for (const Case& c : cases) {
         ScoringFixture f = base();
         c.change(f);
         RuleSet rules = rulesWith({});
         for (const auto& [path, value] : c.rules.items()) rules.set(path, value);
         Results results = computeResults(rules, f.competition);
+        Results reused = earlier;
+        recomputeResults(viewRules(rules), f.competition, reused);
+        EXPECT_EQ(resultsToJson(reused).dump(), resultsToJson(results).dump()) << c.name;  // NaN ≠ NaN
         ASSERT_EQ(results.anglers.size(), 3u) << c.name;
         ASSERT_EQ(results.teams.size(), 2u) << c.name;
         EXPECT_EQ(results.anglers[0].totalPoints, results.anglers[1].totalPoints) << c.name;
