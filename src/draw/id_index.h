@@ -45,8 +45,12 @@ struct IdHash {
         std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ id.size();
         const char* at = id.data();
         std::size_t left = id.size();
-        for (; left >= 8; left -= 8, at += 8) hash = mix(hash, word(at, 8));
-        if (left > 0) hash = mix(hash, word(at, left));
+        for (; left > 8; left -= 8, at += 8) hash = mix(hash, word(at, 8));
+        // The last eight bytes in one read, overlapping what went before, when the id has them.
+        if (id.size() >= 8)
+            hash = mix(hash, word(id.data() + id.size() - 8, 8));
+        else if (left > 0)
+            hash = mix(hash, word(at, left));
         return hash ^ (hash >> 32);
     }
 
@@ -75,30 +79,30 @@ class IdIndex {
         table_.assign(capacity, Bucket{});
         std::size_t textSize = 0;
         for (const Entry& entry : entries) textSize += entry.first.size();
-        ids_.reserve(entries.size(), textSize);
-        values_.reserve(entries.size());
+        text_.reserve(textSize);
+        stored_.reserve(entries.size());
         for (const auto& [id, value] : entries) {
             const std::size_t hash = IdHash{}(id);
             std::size_t bucket = hash & (table_.size() - 1);
             while (table_[bucket].entry != kFree && !holds(table_[bucket], hash, id)) bucket = next(bucket);
             if (table_[bucket].entry != kFree) continue;
-            table_[bucket] = {static_cast<std::uint32_t>(values_.size()), tagOf(hash)};
-            ids_.push_back(id);
-            values_.push_back(value);
+            table_[bucket] = {static_cast<std::uint32_t>(stored_.size()), tagOf(hash)};
+            stored_.push_back({text_.size(), id.size(), value});
+            text_.append(id);
         }
     }
 
     const V* find(std::string_view id) const {
-        if (values_.empty()) return nullptr;
+        if (stored_.empty()) return nullptr;
         const std::size_t hash = IdHash{}(id);
         for (std::size_t bucket = hash & (table_.size() - 1); table_[bucket].entry != kFree;
              bucket = next(bucket))
-            if (holds(table_[bucket], hash, id)) return &values_[table_[bucket].entry];
+            if (holds(table_[bucket], hash, id)) return &stored_[table_[bucket].entry].value;
         return nullptr;
     }
 
     // The number of distinct ids.
-    std::size_t size() const { return values_.size(); }
+    std::size_t size() const { return stored_.size(); }
 
     V valueOr(std::string_view id, V fallback) const {
         const V* value = find(id);
@@ -109,21 +113,30 @@ class IdIndex {
     static constexpr std::uint32_t kFree = UINT32_MAX;
 
     struct Bucket {
-        std::uint32_t entry = kFree;  // position in values_
+        std::uint32_t entry = kFree;  // position in stored_
         std::uint32_t tag = 0;        // high bits of the id's hash
+    };
+
+    // An id's place in text_ beside its value: a lookup reads both from one place.
+    struct Stored {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+        V value;
     };
 
     static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
     bool holds(const Bucket& bucket, std::size_t hash, std::string_view id) const {
-        return bucket.tag == tagOf(hash) && ids_[bucket.entry] == id;
+        if (bucket.tag != tagOf(hash)) return false;
+        const Stored& stored = stored_[bucket.entry];
+        return stored.size == id.size() && std::memcmp(text_.data() + stored.begin, id.data(), id.size()) == 0;
     }
 
     std::size_t next(std::size_t bucket) const { return (bucket + 1) & (table_.size() - 1); }
 
-    PackedTexts ids_;  // by entry, as values_
-    std::vector<V> values_;
-    std::vector<Bucket> table_;  // at most half full
+    std::string text_;            // the ids one after another
+    std::vector<Stored> stored_;  // by entry
+    std::vector<Bucket> table_;   // at most half full
 };
 
 }  // namespace vb

@@ -47,6 +47,9 @@ class OrderedMap {
         else
             items_.emplace_back(std::move(key), std::move(value));
     }
+    // Adds at the end without looking for the key, for keys known to be new (the members of
+    // one JSON object): filling a map with set() compares each key with all before it.
+    void append(std::string key, V value) { items_.emplace_back(std::move(key), std::move(value)); }
     // True when the key was there.
     bool erase(std::string_view key) {
         auto it = position(key);

@@ -124,7 +124,7 @@ OrderedMap<V> readMap(const Json& v, const Path& at, F&& readValue) {
     OrderedMap<V> out;
     out.reserve(v.size());
     for (auto it = v.begin(); it != v.end(); ++it)
-        out.set(it.key(), readValue(it.value(), at.member(it.key())));
+        out.append(it.key(), readValue(it.value(), at.member(it.key())));  // an object's keys differ
     return out;
 }
 

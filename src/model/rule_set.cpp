@@ -122,12 +122,14 @@ Json unknownMembers(const Json& object, std::initializer_list<std::string_view> 
 RuleSet::RuleSet(Json document) : doc_(document.is_object() ? std::move(document) : Json::object()) {}
 
 const Json* RuleSet::find(std::string_view path) const {
+    // Walked in place: the engines read the rules on every computation.
     const Json* at = &doc_;
-    for (auto part : splitPath(path)) {
-        at = memberOf(at, part);
-        if (!at) return nullptr;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = path.find('.', start);
+        at = memberOf(at, path.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (!at || dot == std::string_view::npos) return at;
+        start = dot + 1;
     }
-    return at;
 }
 
 void RuleSet::set(std::string_view path, Json value) {

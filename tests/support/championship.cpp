@@ -110,12 +110,13 @@ CompetitionRecord makeChampionship(const ChampionshipOptions& options) {
             for (const SubZone& subZone : day.subZones)
                 for (const Slot& slot : subZone.slots)
                     if (slot.kind == SlotKind::angler) {
-                        day.catches.set(slot.anglerId, dayCatch(rules, dice));
-                        if (dice.chance(4)) day.anglerPenalties.set(slot.anglerId, dice.between(1, 3));
+                        // Each angler fishes once a day: no key repeats.
+                        day.catches.append(slot.anglerId, dayCatch(rules, dice));
+                        if (dice.chance(4)) day.anglerPenalties.append(slot.anglerId, dice.between(1, 3));
                     }
             for (const Team& team : competition.teams) {
-                if (dice.chance(35)) day.teamBonus.set(team.id, true);
-                if (dice.chance(5)) day.teamPenalties.set(team.id, 2);
+                if (dice.chance(35)) day.teamBonus.append(team.id, true);
+                if (dice.chance(5)) day.teamPenalties.append(team.id, 2);
             }
         }
         for (int f = 0; f < 12 && !competition.anglers.empty(); ++f) {
