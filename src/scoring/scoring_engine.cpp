@@ -134,21 +134,41 @@ struct AnglerTable {
     IdIndex<std::size_t> byId;
 };
 
-// Lookups of one day: each angler's catch, and the angler standing at each peg for fillers.
-struct DayLookup {
-    DayLookup(const CompetitionDay& day, const AnglerTable& anglers) : catchOfAngler(anglers.anglers.size()) {
-        // Catches are taken to the anglers once; those of ids that are no angler stay
-        // reachable by id, as a slot may still name such an id.
-        std::vector<IdIndex<const CatchEntry*>::Entry> stray;
-        for (const auto& [id, entry] : day.catches) {
-            std::size_t angler = anglers.indexOf(id);
-            if (angler != kNone)
-                catchOfAngler[angler] = &entry;
-            else
-                stray.emplace_back(id, &entry);
-        }
-        if (!stray.empty()) strayCatches = IdIndex<const CatchEntry*>(std::move(stray));
+// A day's catches by angler id. Score cards are typed peg after peg, so a slot's catch is
+// most often the one after the previous slot's: that one is tried first, and the index by id
+// is built only once the order differs.
+class DayCatches {
+  public:
+    explicit DayCatches(const OrderedMap<CatchEntry>& catches) : catches_(catches) {}
 
+    const CatchEntry* of(std::string_view id) {
+        const auto at = [&](std::size_t position) -> const auto& { return *(catches_.begin() + position); };
+        if (next_ < catches_.size() && at(next_).first == id) return &at(next_++).second;
+        // A filler repeats the peg just scored.
+        if (next_ > 0 && at(next_ - 1).first == id) return &at(next_ - 1).second;
+        if (!indexed_) {
+            std::vector<IdIndex<std::size_t>::Entry> entries;
+            entries.reserve(catches_.size());
+            for (std::size_t i = 0; i < catches_.size(); ++i) entries.emplace_back(at(i).first, i);
+            index_ = IdIndex<std::size_t>(std::move(entries));
+            indexed_ = true;
+        }
+        const std::size_t* position = index_.find(id);
+        if (!position) return nullptr;
+        next_ = *position + 1;
+        return &at(*position).second;
+    }
+
+  private:
+    const OrderedMap<CatchEntry>& catches_;
+    std::size_t next_ = 0;  // where the next slot's catch is looked for first
+    bool indexed_ = false;
+    IdIndex<std::size_t> index_;
+};
+
+// Lookups of one day: each slot's catch, and the angler standing at each peg for fillers.
+struct DayLookup {
+    explicit DayLookup(const CompetitionDay& day) : catches(day.catches) {
         auto hasFiller = [](const SubZone& subZone) {
             return std::any_of(subZone.slots.begin(), subZone.slots.end(),
                                [](const Slot& slot) { return slot.kind == SlotKind::filler; });
@@ -163,13 +183,7 @@ struct DayLookup {
         anglerAtPeg = IdIndex<std::string_view>(std::move(pegs));
     }
 
-    // The day's catch of the angler at table position `angler` (kNone: not an angler) with `id`.
-    const CatchEntry* catchOf(std::size_t angler, std::string_view id) const {
-        return angler != kNone ? catchOfAngler[angler] : strayCatches.valueOr(id, nullptr);
-    }
-
-    std::vector<const CatchEntry*> catchOfAngler;
-    IdIndex<const CatchEntry*> strayCatches;
+    DayCatches catches;
     IdIndex<std::string_view> anglerAtPeg;
 };
 
@@ -216,7 +230,7 @@ void renew(T& item, M T::*kept) {
 // Scores one sub-zone into `out`, one result per slot (whatever `out` held is replaced), and
 // sets, per slot, the angler's position in the angler table in `anglerOfSlot` (kNone for
 // other slots and unknown anglers).
-void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& anglers,
+void placeSlots(const RuleView& rules, DayLookup& day, const AnglerTable& anglers,
                 const SubZone& subZone, std::span<SlotResult> out, std::span<std::size_t> anglerOfSlot) {
     for (std::size_t i = 0; i < subZone.slots.size(); ++i) {
         const Slot& slot = subZone.slots[i];
@@ -236,7 +250,7 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
         if (slot.kind == SlotKind::angler) {
             result.anglerId = slot.anglerId;
             angler = anglers.indexOf(slot.anglerId);
-            entry = day.catchOf(angler, slot.anglerId);
+            entry = day.catches.of(slot.anglerId);
             if (angler != kNone) {
                 const AnglerFacts& fact = anglers.facts[angler];
                 result.handicap = fact.handicap;
@@ -245,7 +259,7 @@ void placeSlots(const RuleView& rules, const DayLookup& day, const AnglerTable& 
         } else if (slot.kind == SlotKind::filler) {
             if (const std::string_view* source = day.anglerAtPeg.find(slot.sourcePeg)) {
                 std::size_t repeated = anglers.indexOf(*source);
-                entry = day.catchOf(repeated, *source);
+                entry = day.catches.of(*source);
                 if (rules.fillerKeepsHandicap && repeated != kNone)
                     result.handicap = anglers.facts[repeated].handicap;
             }
@@ -311,7 +325,8 @@ std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay
     const AnglerTable table(rules, std::move(list), {}, IdIndex<std::size_t>());
     std::vector<SlotResult> out(subZone.slots.size());
     std::vector<std::size_t> anglerOfSlot(subZone.slots.size());
-    placeSlots(rules, DayLookup(day, table), table, subZone, out, anglerOfSlot);
+    DayLookup lookup(day);
+    placeSlots(rules, lookup, table, subZone, out, anglerOfSlot);
     return out;
 }
 
@@ -386,7 +401,7 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
 
     for (std::size_t k = 0; k < dayCount; ++k) {
         const CompetitionDay& day = competition.days[k];
-        const DayLookup lookup(day, anglers);
+        DayLookup lookup(day);
         std::size_t slotCount = 0;
         for (const SubZone& subZone : day.subZones) slotCount += subZone.slots.size();
         // A repeated day number keeps the last of its days' slots, as the first are overwritten.

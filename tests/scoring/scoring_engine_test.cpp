@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "scoring/results_json.h"
@@ -416,6 +417,31 @@ TEST(ScoringProperties, RecomputingIntoEarlierResultsEqualsAFreshComputation) {
         const RuleView rules = viewRules(record.rules);
         recomputeResults(rules, record.competition, shown);
         EXPECT_EQ(shown, computeResults(rules, record.competition)) << options.teams << " teams";
+    }
+}
+
+// Catches are found by angler id whatever order they were typed in: sub-zones out of order,
+// pegs backwards or shuffled, give the same results as peg order.
+TEST(ScoringProperties, TheOrderOfTypedCatchesChangesNothing) {
+    const CompetitionRecord record = test::makeChampionship({15, 7, true, true});
+    const Results inPegOrder = computeResults(record.rules, record.competition);
+    std::mt19937 random(7);
+    const std::vector<std::pair<const char*, std::function<void(std::vector<std::pair<std::string, CatchEntry>>&)>>>
+        orders = {
+            {"backwards", [](auto& items) { std::reverse(items.begin(), items.end()); }},
+            {"shuffled", [&](auto& items) { std::shuffle(items.begin(), items.end(), random); }},
+            {"last third first",
+             [](auto& items) { std::rotate(items.begin(), items.begin() + 2 * items.size() / 3, items.end()); }},
+        };
+    for (const auto& [name, reorder] : orders) {
+        Competition competition = record.competition;
+        for (CompetitionDay& day : competition.days) {
+            std::vector<std::pair<std::string, CatchEntry>> items(day.catches.begin(), day.catches.end());
+            reorder(items);
+            day.catches = {};
+            for (auto& [id, entry] : items) day.catches.set(id, entry);
+        }
+        EXPECT_EQ(computeResults(record.rules, competition), inPegOrder) << name;
     }
 }
 
