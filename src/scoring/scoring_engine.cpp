@@ -385,7 +385,7 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
     const double bonusValue =
         rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
     struct Gathered {
-        const SlotResult* first = nullptr;  // peg and catch of the day come from the first slot
+        bool pegged = false;  // peg and catch of the day come from the first slot
         double zonePoints = 0;
     };
     struct TeamDay {
@@ -425,7 +425,15 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
             const std::size_t angler = anglerOfSlot[s];
             if (angler == kNone) continue;
             Gathered& gathered = anglerDays[angler];
-            if (!gathered.first) gathered.first = &slot;
+            if (!gathered.pegged) {
+                // An angler slot scores the angler's own catch of the day. Taken while the slot
+                // is at hand: reading it back per angler reaches all over the day's slots.
+                gathered.pegged = true;
+                AnglerDayResult& result = results.anglers[angler].days[k];
+                result.peg = slot.peg;
+                result.fish = slot.fish;
+                result.weightKg = slot.weightKg;
+            }
             gathered.zonePoints += slot.zonePoints;
             if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
                 TeamDay& teamDay = teamDays[team];
@@ -443,11 +451,11 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
             AnglerDayResult& result = results.anglers[i].days[k];
             result.day = day.day;
             result.zonePoints = anglerDays[first].zonePoints;
-            if (const SlotResult* slot = anglerDays[first].first) {
-                // An angler slot scores the angler's own catch of the day.
-                result.peg = slot->peg;
-                result.fish = slot->fish;
-                result.weightKg = slot->weightKg;
+            if (first != i) {  // a repeated id shares the first angler's day, set above
+                const AnglerDayResult& shared = results.anglers[first].days[k];
+                result.peg = shared.peg;
+                result.fish = shared.fish;
+                result.weightKg = shared.weightKg;
             }
             result.penalty = anglerPenalties[first];
             result.points =
