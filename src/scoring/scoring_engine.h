@@ -14,8 +14,8 @@
 
 namespace vb {
 
-// The only entry pages call. The RuleView form spares reading the rules again when the
-// medals and trophy statistics are computed from the same view.
+// What pages call. The RuleView form spares reading the rules again when the medals and
+// trophy statistics are computed from the same view.
 Results computeResults(const RuleSet& rules, const Competition& competition);
 Results computeResults(const RuleView& rules, const Competition& competition);
 // The same results computed into `results`, reusing the memory of what it held: the page that
