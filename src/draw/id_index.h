@@ -129,7 +129,8 @@ class IdIndex {
     bool holds(const Bucket& bucket, std::size_t hash, std::string_view id) const {
         if (bucket.tag != tagOf(hash)) return false;
         const Stored& stored = stored_[bucket.entry];
-        return stored.size == id.size() && std::memcmp(text_.data() + stored.begin, id.data(), id.size()) == 0;
+        return stored.size == id.size() &&
+               (id.empty() || std::memcmp(text_.data() + stored.begin, id.data(), id.size()) == 0);
     }
 
     std::size_t next(std::size_t bucket) const { return (bucket + 1) & (table_.size() - 1); }

@@ -26,6 +26,7 @@ TEST(IdIndex, FindsTheFirstEntryOfEachIdAndNothingElse) {
     }
     for (std::string missing : {"Gauteng", "gauteng a", "123", "a:b", " "})
         EXPECT_EQ(index.find(missing), nullptr) << missing;
+    EXPECT_EQ(index.valueOr(std::string_view(), 99u), 1u);  // an empty view without text
     EXPECT_EQ(index.valueOr("nobody", 99u), 99u);
     EXPECT_EQ(IdIndex<std::size_t>().find(""), nullptr);
 }
