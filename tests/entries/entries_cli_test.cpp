@@ -2,10 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "model/json.h"
@@ -20,19 +18,7 @@ using test::CliRun;
 using test::runCli;
 using ::testing::HasSubstr;
 
-class EntriesCli : public ::testing::Test {
-  protected:
-    void SetUp() override { fs::create_directories(dir_); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    fs::path dir_ = fs::temp_directory_path() / ("vb-entries-cli-" + std::to_string(::getpid()));
-};
+using EntriesCli = test::CliTest;
 
 // One team T, one angler 1234 and a catch on day 1; the record carries no draw yet.
 Json smallRecord() {

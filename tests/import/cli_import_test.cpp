@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "model/json.h"
 #include "support/cli_run.h"
@@ -18,18 +17,7 @@ using test::CliRun;
 using test::runCli;
 using ::testing::HasSubstr;
 
-class CliImport : public ::testing::Test {
-  protected:
-    fs::path dir = fs::temp_directory_path() / ("vb-cli-import-" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::string& bytes) {
-        fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-};
+using CliImport = test::CliTest;
 
 test::FederationWorkbook workbook(const std::string& classText) {
     test::FederationWorkbook wb;
@@ -82,7 +70,7 @@ TEST_F(CliImport, BadInputIsReportedWithExitStatus1) {
         std::string args, message;
     } cases[] = {
         {"import '" + missing.string() + "'", "Werkblad ontbreek / sheet missing: Spanuitslae"},
-        {"import '" + (dir / "nowhere.xlsx").string() + "'", "cannot read file"},
+        {"import '" + (dir_ / "nowhere.xlsx").string() + "'", "cannot read file"},
         {"import '" + write("notes.xlsx", "just text").string() + "'", "not an Excel workbook"},
         {"import '" + good.string() + "' --record --rules '" + notRules.string() + "'", "fileNotRuleSet"},
         {"import", "usage: import WORKBOOK"},

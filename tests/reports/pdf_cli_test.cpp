@@ -22,18 +22,14 @@ std::string fileBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class PdfCommand : public ::testing::Test {
+class PdfCommand : public test::CliTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vb-pdf-cli-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        record_ = (dir_ / "record.json").string();
-        std::ofstream(record_) << toJsonText(recordToJson(test::makeChampionship({.teams = 6})));
+        CliTest::SetUp();
+        record_ = write("record.json", toJsonText(recordToJson(test::makeChampionship({.teams = 6})))).string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string out(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
     std::string record_;
 };
 

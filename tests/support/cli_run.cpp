@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace vb::test {
 
@@ -31,6 +32,23 @@ CliRun runCli(const std::string& arguments) {
     run.err.assign(std::istreambuf_iterator<char>(err), {});
     std::remove(errPath);
     return run;
+}
+
+void CliTest::SetUp() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() / ("vb-cli-" + std::to_string(::getpid()) + "-" +
+                                                    test->test_suite_name() + "-" + test->name());
+    std::filesystem::create_directories(dir_);
+}
+
+void CliTest::TearDown() {
+    std::filesystem::remove_all(dir_);
+}
+
+std::filesystem::path CliTest::write(const std::string& name, const std::string& text) const {
+    std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
 }
 
 }  // namespace vb::test

@@ -1,6 +1,9 @@
 #pragma once
 // Runs vangbord-cli as a real process, as a user's shell would.
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 
 namespace vb::test {
@@ -14,5 +17,17 @@ struct CliRun {
 // `arguments` are put after the program's path on a shell command line as they stand, so a
 // caller quotes paths itself.
 CliRun runCli(const std::string& arguments);
+
+// A test that runs the program on files in a scratch folder of its own (one per test, so
+// tests running side by side do not meet), removed afterwards.
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes `text` as the file `name` of the scratch folder; its path.
+    std::filesystem::path write(const std::string& name, const std::string& text) const;
+
+    std::filesystem::path dir_;
+};
 
 }  // namespace vb::test
