@@ -50,7 +50,11 @@ CompetitionRecord readRecordFile(const std::string& path);
 // A built-in rule set by its id, else the rule set of a .vbrules file (normalised); throws
 // UsageError naming the file and the message key when the file is refused.
 RuleSet readRuleSetArgument(const std::string& idOrFile);
-// Prints JSON text (already serialised) followed by a newline on stdout.
-void printLine(const std::string& text);
+// The one positional argument of a command (`valueOptions` as for positional()); throws
+// UsageError "usage: " + `usage` when there is not exactly one.
+std::string onlyArgument(const Invocation& inv, const std::string& usage,
+                         const std::vector<std::string>& valueOptions = {});
+// Prints a JSON value and a newline on stdout: indented under --pretty, else on one line.
+void printJson(const Invocation& inv, const Json& value);
 
 }  // namespace vb::cli

@@ -54,16 +54,6 @@ struct ClientRun {
     SyncClient client;
 };
 
-void print(const Invocation& inv, const Json& value) {
-    printLine(inv.pretty ? toPrettyJsonText(value) : toJsonText(value));
-}
-
-std::string onlyArgument(const Invocation& inv, const std::vector<std::string>& valueOptions,
-                         const char* usage) {
-    auto args = inv.positional(valueOptions);
-    if (args.size() != 1) throw UsageError(std::string("usage: ") + usage);
-    return args.front();
-}
 
 std::string textMember(const Json& object, const char* name) {
     auto it = object.find(name);
@@ -88,7 +78,7 @@ int login(const Invocation& inv) {
     waitFor(run.client.engine.syncPass());
     if (!run.client.accounts.sessionStored())
         std::cerr << "vangbord-cli: no credential storage: the session lasts for this run only\n";
-    print(inv, Json{{"user", session.user.json},
+    printJson(inv, Json{{"user", session.user.json},
                     {"site", session.site},
                     {"stored", run.client.accounts.sessionStored()},
                     {"sync", toJson(run.client.engine.status())}});
@@ -101,7 +91,7 @@ int logout(const Invocation& inv) {
     // The count the log-out question names: those changes stay here for the next log-in.
     const int pending = waitFor(run.client.engine.pendingCount());
     waitFor(run.client.accounts.logout());
-    print(inv, Json{{"pending", pending}});
+    printJson(inv, Json{{"pending", pending}});
     return 0;
 }
 
@@ -110,7 +100,7 @@ int sync(const Invocation& inv) {
     run.session();
     waitFor(run.client.engine.syncPass());
     const SyncStatus& status = run.client.engine.status();
-    print(inv, toJson(status));
+    printJson(inv, toJson(status));
     if (!run.client.accounts.session()) {
         std::cerr << "vangbord-cli: the website ended the session: log in again\n";
         return 1;
@@ -167,19 +157,19 @@ int list(const Invocation& inv) {
     });
     Json out = Json::array();
     for (Json& row : rows) out.push_back(std::move(row));
-    print(inv, out);
+    printJson(inv, out);
     return 0;
 }
 
 int show(const Invocation& inv) {
-    const std::string id = onlyArgument(inv, {}, "show ID");
+    const std::string id = onlyArgument(inv, "show ID");
     ClientRun run(inv);
-    print(inv, recordToJson(run.open(id)));
+    printJson(inv, recordToJson(run.open(id)));
     return 0;
 }
 
 int create(const Invocation& inv) {
-    const std::string name(trimText(onlyArgument(inv, {"--rules"}, "create NAME [--rules ID]")));
+    const std::string name(trimText(onlyArgument(inv, "create NAME [--rules ID]", {"--rules"})));
     if (name.empty()) throw UsageError("the name is empty");
     ClientRun run(inv);
     run.requireEditor();
@@ -194,12 +184,12 @@ int create(const Invocation& inv) {
     if (chosen == offered.end()) throw UsageError("no usable rule set " + rulesId);
     CompetitionRecord record = createRecord(name, *chosen, createCompetition(name, *chosen));
     waitFor(run.client.engine.saveRecord(record));
-    print(inv, recordToJson(record));
+    printJson(inv, recordToJson(record));
     return 0;
 }
 
 int importWorkbookFile(const Invocation& inv) {
-    const std::string path = onlyArgument(inv, {"--rules"}, "import-workbook FILE [--rules ID]");
+    const std::string path = onlyArgument(inv, "import-workbook FILE [--rules ID]", {"--rules"});
     ClientRun run(inv);
     run.requireEditor();
     auto competition = loadSafbafWorkbook(readFile(path));
@@ -209,7 +199,7 @@ int importWorkbookFile(const Invocation& inv) {
     CompetitionRecord record =
         importedRecord(std::move(*competition), std::filesystem::path(path).filename().string(), chosen);
     waitFor(run.client.engine.saveRecord(record));
-    print(inv, recordToJson(record));
+    printJson(inv, recordToJson(record));
     return 0;
 }
 
@@ -242,12 +232,12 @@ int set(const Invocation& inv) {
                              [&](const EntryChange& c) { return c.key == key; });
     }
     if (!holds) throw UsageError("the competition cannot hold this value of " + key);
-    print(inv, recordToJson(waitFor(run.client.engine.saveRecordChanges(base, *edited))));
+    printJson(inv, recordToJson(waitFor(run.client.engine.saveRecordChanges(base, *edited))));
     return 0;
 }
 
 int remove(const Invocation& inv) {
-    const std::string id = onlyArgument(inv, {}, "delete ID");
+    const std::string id = onlyArgument(inv, "delete ID");
     ClientRun run(inv);
     run.requireEditor();
     if (!waitFor(run.client.store.get(id))) throw UsageError("no competition " + id + " on this computer");
@@ -260,7 +250,7 @@ int remove(const Invocation& inv) {
     if (!run.client.accounts.isAdmin() && uploaded && !creator)
         throw UsageError("only the admin or its creator can delete this competition");
     waitFor(run.client.engine.deleteRecord(id));
-    print(inv, Json{{"deleted", id}});
+    printJson(inv, Json{{"deleted", id}});
     return 0;
 }
 
@@ -280,7 +270,7 @@ std::string publishFailure(const PublishError& e) {
 }
 
 int publish(const Invocation& inv) {
-    const std::string id = onlyArgument(inv, {}, "publish ID");
+    const std::string id = onlyArgument(inv, "publish ID");
     ClientRun run(inv);
     run.requireEditor();
     const CompetitionRecord base = run.open(id);
@@ -295,12 +285,12 @@ int publish(const Invocation& inv) {
     edited.updatedAt = nowIso();
     edited.competition.publish = PublishInfo{slug, edited.updatedAt, Json::object()};
     waitFor(run.client.engine.saveRecordChanges(base, edited));
-    print(inv, Json{{"slug", slug}, {"url", publisher.pageAddress(slug)}});
+    printJson(inv, Json{{"slug", slug}, {"url", publisher.pageAddress(slug)}});
     return 0;
 }
 
 int unpublish(const Invocation& inv) {
-    const std::string id = onlyArgument(inv, {}, "unpublish ID");
+    const std::string id = onlyArgument(inv, "unpublish ID");
     ClientRun run(inv);
     run.requireEditor();
     const CompetitionRecord base = run.open(id);
@@ -316,7 +306,7 @@ int unpublish(const Invocation& inv) {
     edited.updatedAt = nowIso();
     edited.competition.publish.reset();
     waitFor(run.client.engine.saveRecordChanges(base, edited));
-    print(inv, Json{{"unpublished", slug}});
+    printJson(inv, Json{{"unpublished", slug}});
     return 0;
 }
 

@@ -21,9 +21,6 @@ CompetitionRecord recordArgument(const Invocation& inv, const std::string& comma
     return readRecordFile(files.front());
 }
 
-void print(const Invocation& inv, const Json& json) {
-    printLine(inv.pretty ? toPrettyJsonText(json) : toJsonText(json));
-}
 
 // Rules with issues never build slots; say why nothing changed instead of passing it off as
 // a result.
@@ -40,7 +37,7 @@ int reapply(const Invocation& inv) {
     CompetitionRecord record = recordArgument(inv, "reapply");
     requireValidRules(record, "reapply");
     record.competition = reapplyDraw(record.rules, std::move(record.competition));
-    print(inv, recordToJson(record));
+    printJson(inv, recordToJson(record));
     return 0;
 }
 
@@ -65,7 +62,7 @@ int draw(const Invocation& inv) {
         throw UsageError("draw: no draw while there are draw problems: " + list);
     }
     record.competition = makeDraw(record.rules, std::move(record.competition), random);
-    print(inv, recordToJson(record));
+    printJson(inv, recordToJson(record));
     return 0;
 }
 
@@ -76,7 +73,7 @@ int problems(const Invocation& inv) {
         list.push_back(toJson(problem));
     Json missing = Json::array();
     for (const std::string& id : teamsNotInDraw(record.competition)) missing.push_back(id);
-    print(inv, {{"problems", std::move(list)}, {"teamsNotInDraw", std::move(missing)}});
+    printJson(inv, {{"problems", std::move(list)}, {"teamsNotInDraw", std::move(missing)}});
     return 0;
 }
 
@@ -89,7 +86,7 @@ int results(const Invocation& inv) {
     Json out = {{"results", resultsToJson(results)},
                 {"medals", medalsToJson(computeMedals(rules, record.competition, results, lang))},
                 {"trophies", trophiesToJson(computeTrophyStatistics(rules, record.competition, results, 3))}};
-    print(inv, out);
+    printJson(inv, out);
     return 0;
 }
 

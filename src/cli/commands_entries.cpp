@@ -8,10 +8,7 @@ namespace vb::cli {
 namespace {
 
 int entries(const Invocation& inv) {
-    std::vector<std::string> files = inv.positional({});
-    if (files.size() != 1) throw UsageError("usage: entries RECORD");
-    const Json map = toJson(toEntries(readRecordFile(files.front())));
-    printLine(inv.pretty ? toPrettyJsonText(map) : toJsonText(map));
+    printJson(inv, toJson(toEntries(readRecordFile(onlyArgument(inv, "entries RECORD")))));
     return 0;
 }
 

@@ -10,9 +10,7 @@ namespace vb::cli {
 namespace {
 
 int importWorkbook(const Invocation& inv) {
-    std::vector<std::string> files = inv.positional({"--rules"});
-    if (files.size() != 1) throw UsageError("usage: import WORKBOOK [--record] [--rules ID|FILE]");
-    const std::string& path = files.front();
+    const std::string path = onlyArgument(inv, "import WORKBOOK [--record] [--rules ID|FILE]", {"--rules"});
     auto competition = loadSafbafWorkbook(readFile(path));
     if (!competition) throw UsageError(path + ": " + competition.error());
     Json out;
@@ -26,7 +24,7 @@ int importWorkbook(const Invocation& inv) {
     } else {
         out = toJson(*competition);
     }
-    printLine(inv.pretty ? toPrettyJsonText(out) : toJsonText(out));
+    printJson(inv, out);
     return 0;
 }
 

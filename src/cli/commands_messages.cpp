@@ -22,7 +22,7 @@ int printMessages(const Invocation& inv) {
         else
             out[key] = entry.text(lang);
     }
-    printLine(inv.pretty ? toPrettyJsonText(out) : toJsonText(out));
+    printJson(inv, out);
     return 0;
 }
 

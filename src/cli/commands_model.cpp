@@ -9,15 +9,6 @@
 namespace vb::cli {
 namespace {
 
-std::string onlyArgument(const Invocation& inv, const std::string& usage) {
-    std::vector<std::string> args = inv.positional({});
-    if (args.size() != 1) throw UsageError("usage: " + usage);
-    return args.front();
-}
-
-void print(const Invocation& inv, const Json& json) {
-    printLine(inv.pretty ? toPrettyJsonText(json) : toJsonText(json));
-}
 
 int exportRules(const Invocation& inv) {
     const RuleSet rules = readRuleSetArgument(onlyArgument(inv, "rules export ID|FILE"));
@@ -31,13 +22,13 @@ int checkRules(const Invocation& inv) {
     Json issues = Json::array();
     for (const RuleIssue& issue : validateRuleSet(rules))
         issues.push_back(Json{{"field", issue.field}, {"message", issue.message}});
-    print(inv, Json{{"issues", std::move(issues)}});
+    printJson(inv, Json{{"issues", std::move(issues)}});
     return 0;
 }
 
 int normalise(const Invocation& inv) {
     CompetitionRecord record = readRecordFile(onlyArgument(inv, "normalise RECORD"));
-    print(inv, recordToJson(normaliseRecord(std::move(record))));
+    printJson(inv, recordToJson(normaliseRecord(std::move(record))));
     return 0;
 }
 

@@ -91,7 +91,7 @@ int writePdf(const Invocation& inv) {
     file.close();
     if (!file) throw UsageError("cannot write " + out);
     const Json written{{"file", out}, {"bytes", bytes.size()}};
-    printLine(inv.pretty ? toPrettyJsonText(written) : toJsonText(written));
+    printJson(inv, written);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "model/json.h"
+
 namespace vb::cli {
 
 std::vector<Command>& commands() {
@@ -62,7 +64,16 @@ RuleSet readRuleSetArgument(const std::string& idOrFile) {
     return std::move(*rules);
 }
 
-void printLine(const std::string& text) { std::cout << text << '\n'; }
+std::string onlyArgument(const Invocation& inv, const std::string& usage,
+                         const std::vector<std::string>& valueOptions) {
+    std::vector<std::string> args = inv.positional(valueOptions);
+    if (args.size() != 1) throw UsageError("usage: " + usage);
+    return args.front();
+}
+
+void printJson(const Invocation& inv, const Json& value) {
+    std::cout << (inv.pretty ? toPrettyJsonText(value) : toJsonText(value)) << '\n';
+}
 
 }  // namespace vb::cli
 
