@@ -41,19 +41,20 @@ const Json& listOrEmpty(const Json* value) {
 
 // Whether d × shift (mod zones) repeats for some two days in 0 … days − 1. The shift must be
 // a whole number; any other value (absent included) fails, as every check that needs a number.
+// Whether the day offsets d × shift modulo the zone count, d = 0 … days − 1, repeat. A shift
+// that is not a number repeats; one that is not whole is walked as it is (its being no whole
+// number is an issue of its own).
 bool zonesRepeat(double days, const Json* shift, size_t zones) {
-    if (!shift || !isWholeNumber(*shift)) return true;
-    const auto n = static_cast<std::int64_t>(zones);
-    auto step = static_cast<std::int64_t>(std::fmod(shift->get<double>(), static_cast<double>(zones)));
-    step = (step % n + n) % n;
-    // Past `zones` days some offset must repeat, so more days need not be walked.
-    const std::int64_t walk = days > static_cast<double>(n) ? n + 1 : static_cast<std::int64_t>(days);
-    std::vector<bool> seen(zones, false);
-    for (std::int64_t d = 0; d < walk; ++d) {
-        auto offset = static_cast<size_t>((d * step) % n);
-        if (seen[offset]) return true;
-        seen[offset] = true;
-    }
+    const auto value = shift ? finiteNumber(*shift) : std::nullopt;
+    if (!value) return true;
+    const auto n = static_cast<double>(zones);
+    // Past `zones` days a whole shift must repeat. A fractional one has more offsets, but the
+    // walk is kept short: that many days is no competition.
+    constexpr double kLongestWalk = 65536;
+    if (days > (isWholeNumber(*shift) ? n : kLongestWalk)) return true;
+    std::set<double> seen;  // -0 and 0 are one offset: neither is less than the other
+    for (double d = 0; d < days; ++d)
+        if (!seen.insert(std::fmod(d * *value, n)).second) return true;
     return false;
 }
 

@@ -116,6 +116,19 @@ TEST(ValidateRuleSet, ReportsEachCheckWithItsFieldAndKey) {
         {"huge days repeat zones",
          [](RuleSet& r) { r.set("structure.days", 1e300); },
          {{"structure.zoneShiftPerDay", "issueZoneRepeats"}}},
+        {"shift 1.5 over 3 days: offsets 0, 1.5, 3 differ",
+         [](RuleSet& r) { r.set("structure.zoneShiftPerDay", 1.5); },
+         {{"structure.zoneShiftPerDay", "issueWholeNumber"}}},
+        {"shift 1.5 over 5 days comes back to 0",
+         [](RuleSet& r) {
+             r.set("structure.zoneShiftPerDay", 1.5);
+             r.set("structure.days", 5);
+         },
+         {{"structure.zoneShiftPerDay", "issueWholeNumber"},
+          {"structure.zoneShiftPerDay", "issueZoneRepeats"}}},
+        {"shift -1 walks backwards without repeating",
+         [](RuleSet& r) { r.set("structure.zoneShiftPerDay", -1); },
+         {{"structure.zoneShiftPerDay", "issueWholeNumber"}}},
         {"absent shift",
          [](RuleSet& r) { r.remove("structure.zoneShiftPerDay"); },
          {{"structure.zoneShiftPerDay", "issueWholeNumber"},
