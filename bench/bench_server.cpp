@@ -16,7 +16,7 @@
 #include "site_store.h"
 #include "website.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 class BenchSite {
@@ -125,4 +125,4 @@ void BM_SmallSyncs(benchmark::State& state) {
 BENCHMARK(BM_SmallSyncs)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

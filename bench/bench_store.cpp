@@ -11,7 +11,7 @@
 
 #include "store/competition_store.h"
 #include "support/championship.h"
-#include "sync/entries.h"
+#include "entries/entries.h"
 
 namespace {
 

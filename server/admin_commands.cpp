@@ -7,7 +7,7 @@
 #include "secrets.h"
 #include "site_store.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 // Value of `--name VALUE`, taken out of args; empty when absent.
@@ -158,4 +158,4 @@ int runAdminCommand(SiteStore& store, const std::vector<std::string>& args, std:
     throw std::invalid_argument("unknown command");
 }
 
-}  // namespace vb
+}  // namespace vb::site

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vb {
+namespace vb::site {
 
 class SiteStore;
 
@@ -14,4 +14,4 @@ class SiteStore;
 int runAdminCommand(SiteStore& store, const std::vector<std::string>& args, std::istream& in,
                     std::ostream& out, std::ostream& err);
 
-}  // namespace vb
+}  // namespace vb::site

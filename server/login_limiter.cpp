@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace vb {
+namespace vb::site {
 
 namespace {
 // Bounds the memory a flood of made-up names can take; old entries go first.
@@ -50,4 +50,4 @@ void LoginLimiter::forgetOld(Clock::time_point now) {
     });
 }
 
-}  // namespace vb
+}  // namespace vb::site

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace vb {
+namespace vb::site {
 
 class LoginLimiter {
   public:
@@ -35,4 +35,4 @@ class LoginLimiter {
     std::unordered_map<std::string, Failures> failures_;
 };
 
-}  // namespace vb
+}  // namespace vb::site

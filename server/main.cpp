@@ -42,7 +42,7 @@ struct ServeOptions {
     std::string data = "vangbord-server.db";
     std::string host = "127.0.0.1";
     int port = 8787;
-    vb::WebsiteOptions website;
+    vb::site::WebsiteOptions website;
     std::vector<std::string> command;  // user/token command and its own arguments
 };
 
@@ -96,7 +96,7 @@ ServeOptions parseArguments(int argc, char** argv) {
     return options;
 }
 
-int serve(vb::SiteStore& store, const ServeOptions& options) {
+int serve(vb::site::SiteStore& store, const ServeOptions& options) {
     // SIGINT and SIGTERM end the server cleanly; a thread of its own waits for them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -105,7 +105,7 @@ int serve(vb::SiteStore& store, const ServeOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    vb::Website website(store, options.website);
+    vb::site::Website website(store, options.website);
     const int port = website.bind(options.host, options.port);
     std::printf("listening on %s:%d\n", options.host.c_str(), port);
     std::fflush(stdout);
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        vb::initSecrets();
-        vb::SiteStore store(options.data);
+        vb::site::initSecrets();
+        vb::site::SiteStore store(options.data);
         if (!options.command.empty())
-            return vb::runAdminCommand(store, options.command, std::cin, std::cout, std::cerr);
+            return vb::site::runAdminCommand(store, options.command, std::cin, std::cout, std::cerr);
         return serve(store, options);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vangbord-server: " << e.what() << "\n";

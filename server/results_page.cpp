@@ -5,7 +5,7 @@
 #include <ctime>
 #include <set>
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 struct Labels {
@@ -503,4 +503,4 @@ std::string renderNotFoundPage(PageLanguage language) {
            "</p><p><a href=\"/\">" + l.publishedResults + "</a></p>" + kPageEnd;
 }
 
-}  // namespace vb
+}  // namespace vb::site

@@ -11,7 +11,7 @@
 #include "model/json.h"
 #include "site_store.h"
 
-namespace vb {
+namespace vb::site {
 
 enum class PageLanguage { af, en };
 
@@ -27,4 +27,4 @@ std::string renderResultsPage(const Json& document, const std::string& published
 std::string renderIndexPage(const std::vector<Publication>& publications, PageLanguage language);
 std::string renderNotFoundPage(PageLanguage language);
 
-}  // namespace vb
+}  // namespace vb::site

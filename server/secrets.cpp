@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace vb {
+namespace vb::site {
 
 void initSecrets() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
@@ -52,4 +52,4 @@ std::string tokenHash(std::string_view token) {
     return hex;
 }
 
-}  // namespace vb
+}  // namespace vb::site

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vb {
+namespace vb::site {
 
 // Initialises libsodium; call once before anything else here. Throws when it cannot.
 void initSecrets();
@@ -25,4 +25,4 @@ std::string generateToken();
 // The lookup key under which a token is stored: BLAKE2b-256 of its text, in hex.
 std::string tokenHash(std::string_view token);
 
-}  // namespace vb
+}  // namespace vb::site

@@ -8,7 +8,7 @@
 
 #include "model/ids.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 constexpr const char* kSchema = R"sql(
@@ -147,10 +147,6 @@ bool changesValue(const std::optional<std::string>& stored, const Json& next) {
 }
 
 }  // namespace
-
-bool isRole(std::string_view role) {
-    return role == "admin" || role == "scorer" || role == "viewer";
-}
 
 Json userJson(const User& user) {
     return Json{{"id", user.id}, {"name", user.name}, {"role", user.role}};
@@ -413,7 +409,7 @@ Json SiteStore::competitions() {
     Statement st(db_,
                  "SELECT id, name, updated_at, rev, deleted, created_by, updated_by_name FROM competitions "
                  "WHERE id <> ?1 ORDER BY updated_at DESC");
-    st.bind(1, kLibraryId);
+    st.bind(1, std::string_view(kLibraryId));
     Json list = Json::array();
     while (st.step()) {
         list.push_back(Json{{"id", st.text(0)},
@@ -461,4 +457,4 @@ void SiteStore::unpublish(const std::string& slug) {
     Statement(db_, "DELETE FROM publications WHERE slug = ?1").bind(1, slug).run();
 }
 
-}  // namespace vb
+}  // namespace vb::site

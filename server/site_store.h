@@ -12,17 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "entries/wire.h"
 #include "model/expected.h"
 #include "model/json.h"
 
 struct sqlite3;
 
-namespace vb {
-
-// The id under which the rule-set library is exchanged like a competition.
-inline constexpr std::string_view kLibraryId = "_library";
-
-bool isRole(std::string_view role);
+namespace vb::site {
 
 struct User {
     std::string id;
@@ -118,4 +114,4 @@ class SiteStore {
     sqlite3* db_ = nullptr;
 };
 
-}  // namespace vb
+}  // namespace vb::site

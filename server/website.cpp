@@ -11,7 +11,7 @@
 #include "results_page.h"
 #include "secrets.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
@@ -360,4 +360,4 @@ void Website::stop() {
     server_->stop();
 }
 
-}  // namespace vb
+}  // namespace vb::site

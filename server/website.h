@@ -13,7 +13,7 @@ namespace httplib {
 class Server;
 }
 
-namespace vb {
+namespace vb::site {
 
 struct WebsiteOptions {
     std::string staticDir;  // served under /updates/ when not empty
@@ -46,4 +46,4 @@ class Website {
     std::unique_ptr<Routes> routes_;
 };
 
-}  // namespace vb
+}  // namespace vb::site

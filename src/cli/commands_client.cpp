@@ -13,7 +13,7 @@
 #include "model/ids.h"
 #include "model/json.h"
 #include "model/text.h"
-#include "publish/publish_client.h"
+#include "sync/publish_client.h"
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
 #include "sync/client.h"

@@ -2,7 +2,7 @@
 
 #include "cli/command.h"
 #include "model/json.h"
-#include "sync/entries.h"
+#include "entries/entries.h"
 
 namespace vb::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <unordered_set>
 
-#include "draw/id_index.h"
+#include "model/id_index.h"
 
 namespace vb {
 

@@ -10,7 +10,7 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "pages/desktop_pages.h"
-#include "publish/publish_client.h"
+#include "sync/publish_client.h"
 #include "store/competition_store.h"
 #include "sync/accounts.h"
 #include "sync/api_client.h"

@@ -9,7 +9,7 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "model/text.h"
-#include "publish/publish_client.h"
+#include "sync/publish_client.h"
 #include "sync/accounts.h"
 #include "sync/chain.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "draw/id_index.h"
+#include "model/id_index.h"
 #include "model/text.h"
 #include "scoring/ranking.h"
 #include "scoring/scoring_engine.h"

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <span>
 
-#include "draw/id_index.h"
+#include "model/id_index.h"
 
 namespace vb {
 

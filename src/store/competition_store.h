@@ -4,7 +4,7 @@
 // when and is the only writer.
 //
 // Every operation is asynchronous in the pattern of database_service.h: take the result with
-// `.then(context, …)` on the UI thread; failures arrive as DatabaseError with the underlying
+// `on(context, future)` on the UI thread; failures arrive as DatabaseError with the underlying
 // error text.
 
 #include <QFuture>
@@ -19,7 +19,8 @@
 #include "model/rule_set.h"
 #include "store/competition_text.h"
 #include "store/database_service.h"
-#include "sync/entries.h"
+#include "entries/entries.h"
+#include "entries/wire.h"
 
 namespace vb {
 
@@ -30,9 +31,6 @@ struct CompetitionSummary {
 
     bool operator==(const CompetitionSummary&) const = default;
 };
-
-// Id of the rule-set library in the outbox and the sync bookmarks.
-inline constexpr const char* kLibraryId = "_library";
 
 class CompetitionStore {
   public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "sync/entries.h"
+#include "entries/entries.h"
 
 namespace vb {
 

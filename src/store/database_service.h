@@ -3,10 +3,10 @@
 //
 // The async pattern of the program (store, sync engine, pages): every operation returns a
 // QFuture at once and never blocks. The future is fulfilled on the worker thread; the caller
-// takes the result back onto its own (UI) thread with `.then(context, …)` and handles a failure
-// with `.onFailed(context, [](const DatabaseError& e) { … })` (or `const std::exception&`).
-// Give the continuation a context object that lives on the UI thread: Qt then runs it there
-// and cancels it when the context is gone. Futures of this service fail with DatabaseError.
+// takes the result back onto its own (UI) thread with `on(context, future).then(…)` of
+// sync/chain.h, which runs nothing once the context is gone, and handles a failure at the end
+// of the chain (`always`, or the chain's QFuture). Futures of this service fail with
+// DatabaseError.
 //
 // Work runs in the order it was asked for. Every operation asked for after a failed load fails
 // with the load's error.

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "model/json.h"
-#include "sync/entries.h"
+#include "entries/entries.h"
+#include "entries/wire.h"
 #include "sync/http_json.h"
 #include "sync/session.h"
 
@@ -38,9 +39,6 @@ struct SyncReply {
     std::int64_t rev = 0;
     ChangeList items;
 };
-
-// Largest revision accepted from the website (2^53 − 1, the largest exact whole number).
-inline constexpr std::int64_t kMaxRevision = 9007199254740991;
 
 // `device` of the log-in: Windows, Mac or Vangbord.
 std::string deviceName();

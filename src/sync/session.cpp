@@ -10,7 +10,7 @@ std::optional<User> User::fromJson(const Json& value) {
     if (name == value.end() || !name->is_string()) return std::nullopt;
     if (role == value.end() || !role->is_string()) return std::nullopt;
     const std::string& r = role->get_ref<const std::string&>();
-    if (r != "admin" && r != "scorer" && r != "viewer") return std::nullopt;
+    if (!isRole(r)) return std::nullopt;
     if (id == value.end() || !(id->is_string() || finiteNumber(*id))) return std::nullopt;
     return User{value};
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "entries/wire.h"
 #include "model/json.h"
 
 namespace vb {

@@ -37,9 +37,6 @@ namespace vb {
 // The website's competitions of the last pass, as JSON text in the settings store.
 inline constexpr const char* kRemoteKey = "vangbord.remote";
 
-// Removes every outbox entry of an id.
-inline constexpr std::int64_t kAllOutboxEntries = 9007199254740991;  // 2^53 − 1
-
 struct SyncStatus {
     enum class State { idle, syncing, offline, error };
     State state = State::idle;

@@ -1,4 +1,4 @@
-#include "sync/entries.h"
+#include "entries/entries.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     auto document = vb::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!document || vb::resultsDocumentProblem(*document)) return 0;
+    if (!document || vb::site::resultsDocumentProblem(*document)) return 0;
     const std::string html =
-        vb::renderResultsPage(*document, "2025-03-01T08:15:00.000Z", vb::PageLanguage::en);
+        vb::site::renderResultsPage(*document, "2025-03-01T08:15:00.000Z", vb::site::PageLanguage::en);
     if (html.find("<script") != std::string::npos || html.find("<img") != std::string::npos) std::abort();
     return 0;
 }

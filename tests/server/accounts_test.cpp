@@ -4,7 +4,7 @@
 
 #include "site_client.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 using AccountsTest = SiteTest;
@@ -138,4 +138,4 @@ TEST(ServerCommands, UploadTokensCanBeListedAndRemoved) {
 }
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

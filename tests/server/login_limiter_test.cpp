@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,4 +33,4 @@ TEST(LoginLimiter, OldFailuresAndASuccessStartTheCountAgain) {
 }
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

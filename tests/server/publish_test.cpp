@@ -11,7 +11,7 @@
 
 #include "site_client.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 class PublishTest : public SiteTest {
@@ -191,4 +191,4 @@ TEST(Https, ServesTheInterfaceWithTheGivenCertificate) {
 }
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 const Json kDocument = Json::parse(R"json({"format":"vangbord-results","version":1,"slug":"wes-2025-0a1b2c3d",
@@ -72,4 +72,4 @@ TEST(ResultsDocument, AcceptsTheDocumentAndNamesTheFirstProblem) {
 }
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

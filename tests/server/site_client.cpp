@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 SiteReply toReply(const httplib::Result& result) {
@@ -91,4 +91,4 @@ Json change(const std::string& key, const Json& value) {
     return {{"key", key}, {"value", value}, {"time", "2025-03-01T08:15:00.000Z"}};
 }
 
-}  // namespace vb
+}  // namespace vb::site

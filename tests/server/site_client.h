@@ -11,7 +11,7 @@
 #include "model/json.h"
 #include "support/test_server.h"
 
-namespace vb {
+namespace vb::site {
 
 struct SiteReply {
     int status = 0;  // 0: no reply
@@ -61,4 +61,4 @@ httplib::Headers session(const std::string& token);
 // A change list element as the program sends it.
 Json change(const std::string& key, const Json& value);
 
-}  // namespace vb
+}  // namespace vb::site

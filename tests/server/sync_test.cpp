@@ -8,7 +8,7 @@
 
 #include "site_client.h"
 
-namespace vb {
+namespace vb::site {
 namespace {
 
 using SyncTest = SiteTest;
@@ -242,4 +242,4 @@ TEST(SiteRestart, KeepsAccountsSessionsEntriesAndPublications) {
 }
 
 }  // namespace
-}  // namespace vb
+}  // namespace vb::site

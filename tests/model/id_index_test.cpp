@@ -1,4 +1,4 @@
-#include "draw/id_index.h"
+#include "model/id_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "publish/publish_client.h"
+#include "sync/publish_client.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // The publish requests: the credential each one carries, its failures, and the real service.
 
-#include "publish/publish_client.h"
+#include "sync/publish_client.h"
 
 #include <gtest/gtest.h>
 
