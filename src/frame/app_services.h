@@ -5,7 +5,7 @@
 namespace vb {
 
 class Accounts;
-class CompetitionStore;
+class CompetitionReader;
 class Language;
 class Profile;
 class PublishClient;
@@ -15,7 +15,7 @@ class Theme;
 struct AppServices {
     Profile& profile;
     Accounts& accounts;
-    CompetitionStore& store;  // reads only: every write goes through the sync engine
+    CompetitionReader& store;  // every write goes through the sync engine
     SyncEngine& sync;
     PublishClient& publish;
     Language& language;

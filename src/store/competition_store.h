@@ -32,26 +32,31 @@ struct CompetitionSummary {
     bool operator==(const CompetitionSummary&) const = default;
 };
 
-class CompetitionStore {
+// What the pages may do with the store: read. Every write goes through the sync engine.
+class CompetitionReader {
   public:
-    virtual ~CompetitionStore() = default;
+    virtual ~CompetitionReader() = default;
 
     // Newest updatedAt first.
     virtual QFuture<std::vector<CompetitionSummary>> list() = 0;
     // The record through normaliseRecord, or nothing when there is none.
     virtual QFuture<std::optional<CompetitionRecord>> get(const std::string& id) = 0;
+    // Each through normaliseRuleSet, ordered by name.
+    virtual QFuture<std::vector<RuleSet>> listRuleSets() = 0;
+    // Competition id (or kLibraryId) → the server revision merged up to.
+    virtual QFuture<std::map<std::string, std::int64_t>> syncStates() = 0;
+};
+
+class CompetitionStore : public CompetitionReader {
+  public:
     // Inserts, or replaces by id.
     virtual QFuture<void> save(const CompetitionRecord& record) = 0;
     // The record only: its outbox rows and sync bookmark stay.
     virtual QFuture<void> remove(const std::string& id) = 0;
 
-    // Each through normaliseRuleSet, ordered by name.
-    virtual QFuture<std::vector<RuleSet>> listRuleSets() = 0;
     virtual QFuture<void> saveRuleSet(const RuleSet& rules) = 0;
     virtual QFuture<void> removeRuleSet(const std::string& id) = 0;
 
-    // Competition id (or kLibraryId) → the server revision merged up to.
-    virtual QFuture<std::map<std::string, std::int64_t>> syncStates() = 0;
     // No revision deletes the bookmark.
     virtual QFuture<void> setSyncState(const std::string& id, std::optional<std::int64_t> rev) = 0;
 
