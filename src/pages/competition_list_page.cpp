@@ -157,7 +157,7 @@ void CompetitionListPage::reload() {
     };
     auto loaded = std::make_shared<Loaded>();
     const unsigned generation = ++loadGeneration_;
-    CompetitionStore& store = services_.store;
+    CompetitionReader& store = services_.store;
     on(this, store.list())
         .then([&store, loaded](std::vector<CompetitionSummary> local) {
             loaded->local = std::move(local);
