@@ -28,9 +28,7 @@ RuleSet rulesWith(std::initializer_list<std::pair<const char*, Json>> changes) {
 Competition teamsWithAnglers(const RuleSet& rules, int teamCount) {
     Competition competition = createCompetition("Test", rules);
     for (int t = 1; t <= teamCount; ++t) {
-        // Appended, not "T" + to_string: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
-        std::string teamId = "T";
-        teamId += std::to_string(t);
+        std::string teamId = "T" + std::to_string(t);
         competition.teams.push_back({teamId, "Team " + std::to_string(t), "", {}});
         for (const std::string& zone : viewRules(rules).zones) {
             Angler angler;
@@ -116,7 +114,7 @@ TEST(ZoneOnDay, RotatesByTheShiftAndWrapsRound) {
 
 TEST(BuildZoneSubZones, SixteenTeamsGetFillersRepeatingTheLastPegOfThePreviousSubZone) {
     std::vector<std::string> ids;
-    for (int i = 1; i <= 16; ++i) ids.push_back(std::string("a").append(std::to_string(i)));
+    for (int i = 1; i <= 16; ++i) ids.push_back("a" + std::to_string(i));
     std::vector<std::optional<std::string_view>> positions(ids.begin(), ids.end());
     positions[10] = std::nullopt;  // A11 is an empty peg: the filler of sub-zone 3 repeats it anyway
 
