@@ -88,7 +88,7 @@ TEST_F(SessionTest, LogOutAsksWithThePendingCountAndTheSamePageReturns) {
     server.stop();
     for (const char* name : {"Een", "Twee"}) {
         const RuleSet& rules = builtInRuleSets().front();
-        await(app.services().sync.saveRecord(createRecord(name, rules, createCompetition(name, rules))));
+        waitFor(app.services().sync.saveRecord(createRecord(name, rules, createCompetition(name, rules))));
     }
     click(sync);
     EXPECT_TRUE(
@@ -112,7 +112,7 @@ TEST_F(SessionTest, LogOutAsksWithThePendingCountAndTheSamePageReturns) {
     server.start();
     app.logIn("anna", "vis-en-aas", server.url());
     app.page<SettingsPage>();                                 // the page before logging out
-    EXPECT_EQ(await(app.services().sync.pendingCount()), 0);  // the waiting competitions went up
+    EXPECT_EQ(waitFor(app.services().sync.pendingCount()), 0);  // the waiting competitions went up
 
     click(app.find<QPushButton>("logOut", app.window().accountBar()));
     ASSERT_TRUE(QTest::qWaitFor([] { return openMessageBox() != nullptr; }, 20000));

@@ -32,7 +32,7 @@ struct ListPageTest : ::testing::Test {
     static std::string save(ProgramFixture& app, const std::string& name) {
         const RuleSet& rules = builtInRuleSets().front();
         const CompetitionRecord record = createRecord(name, rules, createCompetition(name, rules));
-        await(app.services().sync.saveRecord(record));
+        waitFor(app.services().sync.saveRecord(record));
         return record.id;
     }
 
@@ -94,7 +94,7 @@ TEST_F(ListPageTest, RowsBadgesAndButtonsFollowTheRole) {
         piet.logIn("piet", kPassword, server.url());
         remoteOnly = save(piet, "Net op die webwerf");
         shared = save(piet, "Gedeel");
-        await(piet.services().sync.syncPass());
+        waitFor(piet.services().sync.syncPass());
     }
     struct Case {
         const char* user;
@@ -107,7 +107,7 @@ TEST_F(ListPageTest, RowsBadgesAndButtonsFollowTheRole) {
         server.start();
         ProgramFixture app(server.url());
         app.logIn(c.user, kPassword, server.url());
-        await(app.services().sync.downloadRecord(shared));
+        waitFor(app.services().sync.downloadRecord(shared));
         // From here on nothing reaches the website, so the local competition stays un-uploaded.
         server.stop();
         const std::string local = save(app, "Plaaslik");
@@ -173,7 +173,7 @@ TEST_F(ListPageTest, CreatesFromTheFormWithEnterAndTheSectionsRuleSet) {
     const std::string id = app.window().page().competitionId;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return app.find<QLabel>("competitionName", opened)->text() == "Kaapse Kampioenskap"; }, 20000));
-    const auto record = await(app.services().store.get(id));
+    const auto record = waitFor(app.services().store.get(id));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name, "Kaapse Kampioenskap");
     EXPECT_EQ(record->rules.id(), "safbaf-bank");
@@ -198,7 +198,7 @@ TEST_F(ListPageTest, ImportsAWorkbookAndSaysWhyABrokenOneFailed) {
     auto* importButton = app.find<QPushButton>("importWorkbook");
     EXPECT_TRUE(importButton->isEnabled());
     EXPECT_EQ(importButton->text(), app.services().language.text("importWorkbook"));
-    EXPECT_TRUE(await(app.services().store.list()).empty());
+    EXPECT_TRUE(waitFor(app.services().store.list()).empty());
 
     // A section the program does not know: the rule set chosen in the hidden form.
     click(app.find<QPushButton>("newCompetition"));
@@ -208,7 +208,7 @@ TEST_F(ListPageTest, ImportsAWorkbookAndSaysWhyABrokenOneFailed) {
     workbook.classText = "Onbekende klas";
     chooseWorkbook(app, writeFile("kampioenskap.xlsx", workbook.bytes()));
     app.page<CompetitionPlaceholderPage>();
-    const auto record = await(app.services().store.get(app.window().page().competitionId));
+    const auto record = waitFor(app.services().store.get(app.window().page().competitionId));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->rules.id(), "safbaf-disabled");
     EXPECT_EQ(record->competition.teams.size(), 4u);
@@ -228,13 +228,13 @@ TEST_F(ListPageTest, DeletesOnlyAfterOk) {
     EXPECT_EQ(openMessageBox()->text(), app.services().language.text("confirmDelete"));
     answerMessageBox(false);
     EXPECT_EQ(rowNames(app).size(), 2u);
-    EXPECT_TRUE(await(app.services().store.get(gone)));
+    EXPECT_TRUE(waitFor(app.services().store.get(gone)));
 
     click(app.find<QPushButton>("delete", row(app, gone)));
     answerMessageBox(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(app) == std::vector<std::string>{"Bly"}; }, 20000));
-    EXPECT_FALSE(await(app.services().store.get(gone)));
-    EXPECT_TRUE(await(app.services().store.get(keep)));
+    EXPECT_FALSE(waitFor(app.services().store.get(gone)));
+    EXPECT_TRUE(waitFor(app.services().store.get(keep)));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/desktop_program.h"
-#include "store/await.h"
+#include "sync/wait.h"
 
 namespace vb::test {
 
@@ -63,9 +63,9 @@ class ProgramFixture {
     // Logs in without the page (the log-in page has tests of its own) and waits for the pass
     // the new session starts.
     void logIn(const std::string& user, const std::string& password, const std::string& site) {
-        await(services().accounts.login(QString::fromStdString(site), QString::fromStdString(user),
-                                        QString::fromStdString(password)));
-        await(services().sync.syncPass());
+        waitFor(services().accounts.login(QString::fromStdString(site), QString::fromStdString(user),
+                                          QString::fromStdString(password)));
+        waitFor(services().sync.syncPass());
     }
 
   private:
@@ -76,7 +76,7 @@ class ProgramFixture {
         // The credential storage finishes the jobs it was given (it runs them in order): a
         // keychain job destroyed while it runs crashes later in the event loop.
         Accounts& accounts = services().accounts;
-        await(accounts.writePublishSettings(accounts.readPublishSettings()));
+        waitFor(accounts.writePublishSettings(accounts.readPublishSettings()));
         program_.reset();
         QApplication::processEvents();
     }

@@ -49,7 +49,7 @@ std::string save(ProgramFixture& app, const std::string& name, const std::string
     const RuleSet& rules = builtInRuleSets().front();
     const CompetitionRecord record =
         createRecord(name, rules, createCompetition(name, rules, {section, "A", "Klub"}));
-    await(app.services().sync.saveRecord(record));
+    waitFor(app.services().sync.saveRecord(record));
     return record.id;
 }
 
@@ -70,7 +70,7 @@ TEST(Screenshots, EveryPageAndStateInBothThemesAndLanguages) {
         piet.logIn("piet", kPassword, server.url());
         save(piet, "Oos-Kaap Oewerhengel 2025", "masters");
         shared = save(piet, "SAVOF Nasionale Kampioenskap", "seniors");
-        await(piet.services().sync.syncPass());
+        waitFor(piet.services().sync.syncPass());
     }
 
     int series = 0;
@@ -108,8 +108,8 @@ TEST(Screenshots, EveryPageAndStateInBothThemesAndLanguages) {
             QTest::keyClicks(app.find<QLineEdit>("level"), "Klub");
             shots.take(&window, "create-form");
 
-            await(app.services().sync.downloadRecord(shared));
-            await(app.services().sync.syncPass());
+            waitFor(app.services().sync.downloadRecord(shared));
+            waitFor(app.services().sync.syncPass());
             server.stop();
             save(app, "Gauteng Interklub");
             waitForRows(app, 3);

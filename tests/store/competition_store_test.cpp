@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "await.h"
+#include "support/qt_test.h"
+#include "sync/wait.h"
 
 namespace vb {
 namespace {
 
-using test::await;
 using test::failure;
 
 constexpr std::int64_t kAllSeqs = 9007199254740991;  // 2^53 − 1
@@ -60,14 +60,13 @@ void runSql(const QString& folder, const std::string& sql) {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::ensureApplication();
         store = std::make_unique<DatabaseStore>(tmp.path());
-        await(store->loaded());
+        waitFor(store->loaded());
     }
 
     std::vector<std::string> outboxKeys(const std::string& id) {
         std::vector<std::string> keys;
-        for (const auto& e : await(store->outbox(id))) keys.push_back(e.key);
+        for (const auto& e : waitFor(store->outbox(id))) keys.push_back(e.key);
         return keys;
     }
 
@@ -76,38 +75,38 @@ class StoreTest : public ::testing::Test {
 };
 
 TEST_F(StoreTest, RecordsRoundTripAndUpsertKeepsTheFirstCreatedAt) {
-    EXPECT_EQ(await(store->get("nobody")), std::nullopt);
-    await(store->remove("nobody"));
+    EXPECT_EQ(waitFor(store->get("nobody")), std::nullopt);
+    waitFor(store->remove("nobody"));
 
     CompetitionRecord record = sampleRecord("c1", "2025-01-02T00:00:00.000Z");
-    await(store->save(record));
-    EXPECT_EQ(jsonOf(await(store->get("c1"))), jsonOf(normaliseRecord(record)));
+    waitFor(store->save(record));
+    EXPECT_EQ(jsonOf(waitFor(store->get("c1"))), jsonOf(normaliseRecord(record)));
 
     CompetitionRecord changed = record;
     changed.name = "Hernoem";
     changed.createdAt = "2030-01-01T00:00:00.000Z";
     changed.updatedAt = "2025-01-03T00:00:00.000Z";
     changed.competition.days.at(0).catches.set("1234", {5, 6.5, std::nullopt, Json::object()});
-    await(store->save(changed));
-    auto stored = await(store->get("c1"));
+    waitFor(store->save(changed));
+    auto stored = waitFor(store->get("c1"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->createdAt, record.createdAt);
     changed.createdAt = record.createdAt;
     EXPECT_EQ(jsonOf(stored), jsonOf(normaliseRecord(changed)));
 
-    await(store->remove("c1"));
-    EXPECT_EQ(await(store->get("c1")), std::nullopt);
+    waitFor(store->remove("c1"));
+    EXPECT_EQ(waitFor(store->get("c1")), std::nullopt);
 }
 
 TEST_F(StoreTest, ListIsNewestFirst) {
     for (const auto& [id, time] : {std::pair{"old", "2025-01-01T00:00:00.000Z"},
                                    {"new", "2025-03-01T00:00:00.000Z"},
                                    {"mid", "2025-02-01T00:00:00.000Z"}})
-        await(store->save(sampleRecord(id, time)));
+        waitFor(store->save(sampleRecord(id, time)));
     std::vector<CompetitionSummary> expected = {{"new", "Kampioenskap new", "2025-03-01T00:00:00.000Z"},
                                                 {"mid", "Kampioenskap mid", "2025-02-01T00:00:00.000Z"},
                                                 {"old", "Kampioenskap old", "2025-01-01T00:00:00.000Z"}};
-    EXPECT_EQ(await(store->list()), expected);
+    EXPECT_EQ(waitFor(store->list()), expected);
 }
 
 TEST_F(StoreTest, RuleSetsAreOrderedByNameWithCapitalsFirst) {
@@ -115,34 +114,34 @@ TEST_F(StoreTest, RuleSetsAreOrderedByNameWithCapitalsFirst) {
         RuleSet rules = builtInRuleSets().front();
         rules.set("id", std::string("id-") + name);
         rules.set("name", name);
-        await(store->saveRuleSet(rules));
+        waitFor(store->saveRuleSet(rules));
     }
     RuleSet renamed = builtInRuleSets().front();
     renamed.set("id", "id-b");
     renamed.set("name", "B2");
-    await(store->saveRuleSet(renamed));  // replaces by id
-    await(store->removeRuleSet("id-a"));
+    waitFor(store->saveRuleSet(renamed));  // replaces by id
+    waitFor(store->removeRuleSet("id-a"));
     std::vector<std::string> names;
-    for (const auto& rules : await(store->listRuleSets())) names.push_back(rules.name());
+    for (const auto& rules : waitFor(store->listRuleSets())) names.push_back(rules.name());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B2"}));
 }
 
 TEST_F(StoreTest, SyncStates) {
-    await(store->setSyncState("c1", 5));
-    await(store->setSyncState("c1", kAllSeqs));
-    await(store->setSyncState(kLibraryId, 0));
-    await(store->setSyncState("never", std::nullopt));
-    EXPECT_EQ(await(store->syncStates()),
+    waitFor(store->setSyncState("c1", 5));
+    waitFor(store->setSyncState("c1", kAllSeqs));
+    waitFor(store->setSyncState(kLibraryId, 0));
+    waitFor(store->setSyncState("never", std::nullopt));
+    EXPECT_EQ(waitFor(store->syncStates()),
               (std::map<std::string, std::int64_t>{{"_library", 0}, {"c1", kAllSeqs}}));
-    await(store->setSyncState("c1", std::nullopt));
-    EXPECT_EQ(await(store->syncStates()), (std::map<std::string, std::int64_t>{{"_library", 0}}));
+    waitFor(store->setSyncState("c1", std::nullopt));
+    EXPECT_EQ(waitFor(store->syncStates()), (std::map<std::string, std::int64_t>{{"_library", 0}}));
 }
 
 TEST_F(StoreTest, OutboxKeepsOrderValuesAndRemovesUpToASeq) {
-    await(
+    waitFor(
         store->addOutbox("c1", {entry("catch:1:a", true), entry("team:T", nullptr), entry("pen:1:a", 2.5)}));
-    await(store->addOutbox("c2", {entry("meta", Json{{"name", "Één"}})}));
-    auto c1 = await(store->outbox("c1"));
+    waitFor(store->addOutbox("c2", {entry("meta", Json{{"name", "Één"}})}));
+    auto c1 = waitFor(store->outbox("c1"));
     ASSERT_EQ(c1.size(), 3u);
     EXPECT_EQ(c1[0].value, true);
     EXPECT_TRUE(c1[1].value.is_null());
@@ -150,22 +149,22 @@ TEST_F(StoreTest, OutboxKeepsOrderValuesAndRemovesUpToASeq) {
     EXPECT_EQ(c1[2].time, "2025-01-01T09:00:00.000Z");
     EXPECT_LT(c1[0].seq, c1[1].seq);
     EXPECT_LT(c1[1].seq, c1[2].seq);
-    auto ids = await(store->outboxIds());
+    auto ids = waitFor(store->outboxIds());
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"c1", "c2"}));
 
-    await(store->removeOutbox("c1", c1[1].seq));
+    waitFor(store->removeOutbox("c1", c1[1].seq));
     EXPECT_EQ(outboxKeys("c1"), std::vector<std::string>{"pen:1:a"});
     EXPECT_EQ(outboxKeys("c2"), std::vector<std::string>{"meta"});
 
-    await(store->addOutbox("c1", {entry("bonus:1:T", false)}));
-    auto later = await(store->outbox("c1"));
+    waitFor(store->addOutbox("c1", {entry("bonus:1:T", false)}));
+    auto later = waitFor(store->outbox("c1"));
     ASSERT_EQ(later.size(), 2u);
     EXPECT_GT(later[1].seq, c1[2].seq + 1);  // above every seq before, c2's included
 
-    await(store->removeOutbox("c1", kAllSeqs));
-    EXPECT_TRUE(await(store->outbox("c1")).empty());
-    EXPECT_EQ(await(store->outboxIds()), std::vector<std::string>{"c2"});
+    waitFor(store->removeOutbox("c1", kAllSeqs));
+    EXPECT_TRUE(waitFor(store->outbox("c1")).empty());
+    EXPECT_EQ(waitFor(store->outboxIds()), std::vector<std::string>{"c2"});
 }
 
 TEST_F(StoreTest, SaveWithOutboxIsOneTransaction) {
@@ -177,16 +176,16 @@ TEST_F(StoreTest, SaveWithOutboxIsOneTransaction) {
     CompetitionRecord record = sampleRecord("c1", "2025-01-02T00:00:00.000Z");
     EXPECT_EQ(failure(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("bad", 2)})),
               "refused");
-    EXPECT_EQ(await(store->get("c1")), std::nullopt);
-    EXPECT_TRUE(await(store->outbox("c1")).empty());
+    EXPECT_EQ(waitFor(store->get("c1")), std::nullopt);
+    EXPECT_TRUE(waitFor(store->outbox("c1")).empty());
 
-    await(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("meta", nullptr)}));
-    EXPECT_TRUE(await(store->get("c1")));
+    waitFor(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("meta", nullptr)}));
+    EXPECT_TRUE(waitFor(store->get("c1")));
     EXPECT_EQ(outboxKeys("c1"), (std::vector<std::string>{"catch:1:1234", "meta"}));
 }
 
 TEST_F(StoreTest, UnreadableRowsFailTheirOperationWithAMessage) {
-    await(store->save(sampleRecord("good", "2025-01-02T00:00:00.000Z")));
+    waitFor(store->save(sampleRecord("good", "2025-01-02T00:00:00.000Z")));
     runSql(tmp.path(),
            "INSERT INTO competitions VALUES ('bad', 'Bad', 't', 't', '{}', '{not json');"
            "INSERT INTO competitions VALUES ('typed', 'Typed', 't', 't', '{}', '{\"teams\": 5}');"
@@ -199,12 +198,11 @@ TEST_F(StoreTest, UnreadableRowsFailTheirOperationWithAMessage) {
     EXPECT_NE(failure(store->listRuleSets()).find("a stored rule set is not valid JSON"), std::string::npos);
     EXPECT_NE(failure(store->outbox("c")).find("outbox entry 1 of c is not valid JSON"), std::string::npos);
     // Other rows and operations are unaffected.
-    EXPECT_TRUE(await(store->get("good")));
-    EXPECT_EQ(await(store->list()).size(), 3u);
+    EXPECT_TRUE(waitFor(store->get("good")));
+    EXPECT_EQ(waitFor(store->list()).size(), 3u);
 }
 
 TEST(StoreLoadFailure, EveryOperationFailsWithTheLoadError) {
-    test::ensureApplication();
     QTemporaryDir tmp;
     QFile blocker(tmp.filePath("profile"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -222,7 +220,6 @@ TEST(StoreLoadFailure, EveryOperationFailsWithTheLoadError) {
 // A real process writing records with their outbox entries is killed with SIGKILL in the middle
 // of its writes; afterwards every record has all its entries and no entry lacks its record.
 TEST(StoreCrash, KilledWriterLeavesRecordsAndOutboxTogether) {
-    test::ensureApplication();
     QTemporaryDir tmp;
     QProcess writer;
     writer.start(STORE_CRASH_HELPER, {tmp.path()});
@@ -237,16 +234,16 @@ TEST(StoreCrash, KilledWriterLeavesRecordsAndOutboxTogether) {
     ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
 
     DatabaseStore store(tmp.path());
-    auto summaries = await(store.list());
-    auto ids = await(store.outboxIds());
+    auto summaries = waitFor(store.list());
+    auto ids = waitFor(store.outboxIds());
     ASSERT_GE(summaries.size(), static_cast<size_t>(confirmed));  // confirmed saves are durable
     EXPECT_EQ(ids.size(), summaries.size());
     for (const auto& summary : summaries) {
-        ASSERT_TRUE(await(store.get(summary.id))) << summary.id;
-        auto entries = await(store.outbox(summary.id));
+        ASSERT_TRUE(waitFor(store.get(summary.id))) << summary.id;
+        auto entries = waitFor(store.outbox(summary.id));
         EXPECT_EQ(entries.size(), 25u) << summary.id;
     }
-    for (const auto& id : ids) EXPECT_TRUE(await(store.get(id))) << "entries without record: " << id;
+    for (const auto& id : ids) EXPECT_TRUE(waitFor(store.get(id))) << "entries without record: " << id;
 }
 
 }  // namespace

@@ -7,23 +7,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "await.h"
+#include "support/qt_test.h"
+#include "sync/wait.h"
 
 namespace vb {
 namespace {
 
-using test::await;
 using test::failure;
 
 class DatabaseServiceTest : public ::testing::Test {
   protected:
-    void SetUp() override { test::ensureApplication(); }
-
     // A folder that does not exist yet, two levels below the temp dir.
     QString profile() const { return tmp.filePath("profile/nested"); }
 
     std::vector<Json> tableNames(DatabaseService& db) {
-        return await(
+        return waitFor(
             db.select("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
     }
 
@@ -34,7 +32,7 @@ TEST_F(DatabaseServiceTest, FirstLoadCreatesFolderFileAndSchemaAndReloadAppliesN
     std::vector<Json> recorded;
     {
         DatabaseService db;
-        await(db.load(profile(), vangbordMigrations()));
+        waitFor(db.load(profile(), vangbordMigrations()));
         EXPECT_TRUE(QFile::exists(QDir(profile()).filePath("vangbord.db")));
         std::vector<Json> expected = {
             {{"type", "table"}, {"name", "competitions"}},       {{"type", "table"}, {"name", "outbox"}},
@@ -42,31 +40,31 @@ TEST_F(DatabaseServiceTest, FirstLoadCreatesFolderFileAndSchemaAndReloadAppliesN
             {{"type", "table"}, {"name", "schema_migrations"}},  {{"type", "table"}, {"name", "sync_state"}},
         };
         EXPECT_EQ(tableNames(db), expected);
-        recorded = await(db.select("SELECT * FROM schema_migrations ORDER BY version"));
+        recorded = waitFor(db.select("SELECT * FROM schema_migrations ORDER BY version"));
         ASSERT_EQ(recorded.size(), 2u);
         EXPECT_EQ(recorded[0]["description"], "create competitions and rule sets");
         EXPECT_EQ(recorded[1]["description"], std::string("sync with ") + VB_SITE_HOST);
         EXPECT_EQ(recorded[1]["success"], 1);
     }
     DatabaseService again;
-    await(again.load(profile(), vangbordMigrations()));
-    EXPECT_EQ(await(again.select("SELECT * FROM schema_migrations ORDER BY version")), recorded);
+    waitFor(again.load(profile(), vangbordMigrations()));
+    EXPECT_EQ(waitFor(again.select("SELECT * FROM schema_migrations ORDER BY version")), recorded);
 }
 
 TEST_F(DatabaseServiceTest, LaterMigrationIsAppliedOnNextLoadAndRowsStay) {
     const auto& all = vangbordMigrations();
     {
         DatabaseService db;
-        await(db.load(profile(), {all[0]}));
-        await(db.execute("INSERT INTO rule_sets (id, name, updated_at, data) VALUES ($1, $2, $3, $4)",
-                         {"r1", "Reëls", "2025-01-01T00:00:00.000Z", "{}"}));
+        waitFor(db.load(profile(), {all[0]}));
+        waitFor(db.execute("INSERT INTO rule_sets (id, name, updated_at, data) VALUES ($1, $2, $3, $4)",
+                           {"r1", "Reëls", "2025-01-01T00:00:00.000Z", "{}"}));
         EXPECT_EQ(failure(db.select("SELECT * FROM outbox")), "no such table: outbox");
     }
     DatabaseService db;
-    await(db.load(profile(), all));
-    EXPECT_EQ(await(db.select("SELECT id, name FROM rule_sets")),
+    waitFor(db.load(profile(), all));
+    EXPECT_EQ(waitFor(db.select("SELECT id, name FROM rule_sets")),
               (std::vector<Json>{{{"id", "r1"}, {"name", "Reëls"}}}));
-    EXPECT_TRUE(await(db.select("SELECT * FROM outbox")).empty());
+    EXPECT_TRUE(waitFor(db.select("SELECT * FROM outbox")).empty());
 }
 
 TEST_F(DatabaseServiceTest, FailedMigrationLeavesNothingAndEveryOperationFailsWithItsError) {
@@ -83,14 +81,14 @@ TEST_F(DatabaseServiceTest, FailedMigrationLeavesNothingAndEveryOperationFailsWi
     }
     // Migration 1 went in whole; nothing of migration 2 did, and it is not recorded.
     DatabaseService db;
-    await(db.load(profile(), {vangbordMigrations()[0]}));
-    EXPECT_EQ(await(db.select("SELECT version FROM schema_migrations")),
+    waitFor(db.load(profile(), {vangbordMigrations()[0]}));
+    EXPECT_EQ(waitFor(db.select("SELECT version FROM schema_migrations")),
               (std::vector<Json>{{{"version", 1}}}));
     EXPECT_EQ(failure(db.select("SELECT * FROM half")), "no such table: half");
 }
 
 TEST_F(DatabaseServiceTest, RefusesAMigrationChangedAfterItWasApplied) {
-    { await(DatabaseService().load(profile(), vangbordMigrations())); }
+    { waitFor(DatabaseService().load(profile(), vangbordMigrations())); }
     auto changed = vangbordMigrations();
     changed[0].sql += "\n";
     DatabaseService db;
@@ -109,12 +107,12 @@ TEST_F(DatabaseServiceTest, LoadFailsWhenTheFolderCannotBeMade) {
 
 TEST_F(DatabaseServiceTest, NumberedPlaceholdersBindValuesAndRowsCarryTheirTypes) {
     DatabaseService db;
-    await(db.load(profile(), vangbordMigrations()));
+    waitFor(db.load(profile(), vangbordMigrations()));
     // $2 twice and out of order; a text that looks like SQL stays a value.
     const std::string hostile = "x'); DROP TABLE outbox; --";
-    await(db.execute("INSERT INTO outbox (competition_id, key, value, time) VALUES ($2, $1, NULL, $2)",
-                     {"k", hostile}));
-    auto rows = await(db.select("SELECT seq, competition_id, key, value, time, 2.5 AS half FROM outbox"));
+    waitFor(db.execute("INSERT INTO outbox (competition_id, key, value, time) VALUES ($2, $1, NULL, $2)",
+                       {"k", hostile}));
+    auto rows = waitFor(db.select("SELECT seq, competition_id, key, value, time, 2.5 AS half FROM outbox"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(toJsonText(rows[0]), toJsonText(Json{{"seq", 1},
                                                    {"competition_id", hostile},
@@ -122,7 +120,7 @@ TEST_F(DatabaseServiceTest, NumberedPlaceholdersBindValuesAndRowsCarryTheirTypes
                                                    {"value", nullptr},
                                                    {"time", hostile},
                                                    {"half", 2.5}}));
-    EXPECT_EQ(await(db.execute("DELETE FROM outbox WHERE seq = $1", {1})).rowsAffected, 1);
+    EXPECT_EQ(waitFor(db.execute("DELETE FROM outbox WHERE seq = $1", {1})).rowsAffected, 1);
 
     struct Case {
         std::string sql;
@@ -140,43 +138,43 @@ TEST_F(DatabaseServiceTest, NumberedPlaceholdersBindValuesAndRowsCarryTheirTypes
     };
     for (const auto& c : refused) EXPECT_EQ(failure(db.select(c.sql, c.values)), c.error) << c.sql;
     // Trailing semicolons and comments are no second statement.
-    EXPECT_EQ(await(db.select("SELECT $1 AS v; -- done", {7})), (std::vector<Json>{{{"v", 7}}}));
+    EXPECT_EQ(waitFor(db.select("SELECT $1 AS v; -- done", {7})), (std::vector<Json>{{{"v", 7}}}));
 }
 
 TEST_F(DatabaseServiceTest, OutboxSequenceIsNeverReused) {
     DatabaseService db;
-    await(db.load(profile(), vangbordMigrations()));
+    waitFor(db.load(profile(), vangbordMigrations()));
     const std::string insert =
         "INSERT INTO outbox (competition_id, key, value, time) VALUES ('c', 'k', NULL, 't')";
-    await(db.execute(insert));
-    auto second = await(db.execute(insert));
-    await(db.execute("DELETE FROM outbox WHERE seq = $1", {second.lastInsertId}));
-    EXPECT_EQ(await(db.execute(insert)).lastInsertId, second.lastInsertId + 1);
+    waitFor(db.execute(insert));
+    auto second = waitFor(db.execute(insert));
+    waitFor(db.execute("DELETE FROM outbox WHERE seq = $1", {second.lastInsertId}));
+    EXPECT_EQ(waitFor(db.execute(insert)).lastInsertId, second.lastInsertId + 1);
 }
 
 TEST_F(DatabaseServiceTest, TransactionIsAllOrNothing) {
     DatabaseService db;
-    await(db.load(profile(), vangbordMigrations()));
+    waitFor(db.load(profile(), vangbordMigrations()));
     const std::string insert = "INSERT INTO sync_state (competition_id, rev) VALUES ($1, $2)";
     // The second statement breaks the primary key: the first must not stay.
     EXPECT_NE(
         failure(db.transaction({{insert, {"a", 1}}, {insert, {"a", 2}}})).find("UNIQUE constraint failed"),
         std::string::npos);
-    EXPECT_TRUE(await(db.select("SELECT * FROM sync_state")).empty());
-    await(db.transaction({{insert, {"a", 1}}, {insert, {"b", 2}}}));
-    EXPECT_EQ(await(db.select("SELECT count(*) AS n FROM sync_state")), (std::vector<Json>{{{"n", 2}}}));
+    EXPECT_TRUE(waitFor(db.select("SELECT * FROM sync_state")).empty());
+    waitFor(db.transaction({{insert, {"a", 1}}, {insert, {"b", 2}}}));
+    EXPECT_EQ(waitFor(db.select("SELECT count(*) AS n FROM sync_state")), (std::vector<Json>{{{"n", 2}}}));
 }
 
 TEST_F(DatabaseServiceTest, ContinuationsWithAContextRunOnTheCallerThread) {
     DatabaseService db;
-    await(db.load(profile(), vangbordMigrations()));
+    waitFor(db.load(profile(), vangbordMigrations()));
     QThread* deliveredOn = nullptr;
     QObject context;
     auto done = db.select("SELECT 1 AS one").then(&context, [&](std::vector<Json> rows) {
         deliveredOn = QThread::currentThread();
         return rows.size();
     });
-    EXPECT_EQ(await(done), 1u);
+    EXPECT_EQ(waitFor(done), 1u);
     EXPECT_EQ(deliveredOn, QThread::currentThread());
 }
 

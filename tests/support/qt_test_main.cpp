@@ -1,4 +1,6 @@
-// main() of the widget tests: a QApplication on the offscreen platform around the tests.
+// main() of every Qt test: a QApplication, which the widget tests need and whose event loop
+// serves the others too, on the offscreen platform unless the caller chose one, with the
+// Fusion style so that widgets look the same on every machine.
 
 #include <gtest/gtest.h>
 
