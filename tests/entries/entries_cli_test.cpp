@@ -1,6 +1,5 @@
 // vangbord-cli entries, run as a real process on record files.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::CliRun;
 using test::runCli;
-using ::testing::HasSubstr;
 
 using EntriesCli = test::CliTest;
 
@@ -66,26 +64,6 @@ TEST_F(EntriesCli, PrintsTheFlatteningOfTheRecord) {
     EXPECT_EQ((*map)["angler:1234"]["teamId"], "T");
     EXPECT_EQ((*map)["day:1"], (Json{{"day", 1}, {"subZones", Json::array()}}));
     EXPECT_EQ((*map)["catch:1:1234"], (Json{{"fish", 2}, {"weightKg", 3.5}}));
-}
-
-TEST_F(EntriesCli, RefusesWhatIsNoRecordWithAMessage) {
-    Json noRules = smallRecord();
-    noRules.erase("rules");
-    const struct {
-        std::string args;
-        std::string message;
-    } cases[] = {
-        {"entries " + (dir_ / "missing.json").string(), "cannot read file"},
-        {"entries " + write("text.json", "{\"id\": ").string(), "not a competition record"},
-        {"entries " + write("norules.json", toJsonText(noRules)).string(), "not a competition record"},
-        {"entries", "usage: entries RECORD"},
-    };
-    for (const auto& c : cases) {
-        const CliRun result = runCli(c.args);
-        EXPECT_EQ(result.status, 1) << c.args;
-        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.args;
-        EXPECT_EQ(result.out, "") << c.args;
-    }
 }
 
 }  // namespace

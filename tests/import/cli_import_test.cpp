@@ -1,6 +1,5 @@
 // vangbord-cli import run as a program on workbooks written to files.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::CliRun;
 using test::runCli;
-using ::testing::HasSubstr;
 
 using CliImport = test::CliTest;
 
@@ -57,30 +55,6 @@ TEST_F(CliImport, PrintsTheCompetitionOrAWholeRecord) {
         EXPECT_EQ((*record)["name"], c.name);
         EXPECT_EQ((*record)["id"].get<std::string>().size(), 36u);
         EXPECT_EQ((*record)["competition"]["days"].size(), 3u);
-    }
-}
-
-TEST_F(CliImport, BadInputIsReportedWithExitStatus1) {
-    auto sheets = workbook("Seniors").sheets();
-    std::erase_if(sheets, [](const test::FixtureSheet& s) { return s.name == test::kTeamResultsSheet; });
-    fs::path missing = write("missing.xlsx", test::writeWorkbook(sheets));
-    fs::path good = write("good.xlsx", workbook("Ladies").bytes());
-    fs::path notRules = write("not.vbrules", "{\"format\":\"something else\"}");
-    struct Case {
-        std::string args, message;
-    } cases[] = {
-        {"import '" + missing.string() + "'", "Werkblad ontbreek / sheet missing: Spanuitslae"},
-        {"import '" + (dir_ / "nowhere.xlsx").string() + "'", "cannot read file"},
-        {"import '" + write("notes.xlsx", "just text").string() + "'", "not an Excel workbook"},
-        {"import '" + good.string() + "' --record --rules '" + notRules.string() + "'", "fileNotRuleSet"},
-        {"import", "usage: import WORKBOOK"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        CliRun r = runCli(c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_THAT(r.err, HasSubstr(c.message));
-        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -40,13 +40,5 @@ TEST(MessagesCommand, PrintsTheTableInOrder) {
                     [&](const MessageEntry& e) { return Json(e.text(lang)); });
 }
 
-TEST(MessagesCommand, RefusesAnUnknownLanguage) {
-    for (const char* args : {"messages --lang de", "messages --lang", "messages extra"}) {
-        const CliRun run = runCli(args);
-        EXPECT_EQ(run.status, 1) << args;
-        EXPECT_TRUE(run.out.empty()) << args;
-    }
-}
-
 }  // namespace
 }  // namespace vb

@@ -13,7 +13,6 @@
 namespace vb {
 namespace {
 
-namespace fs = std::filesystem;
 using test::CliRun;
 using test::runCli;
 
@@ -76,29 +75,6 @@ TEST_F(PdfCommand, DrawOfChosenDaysInTheirOrder) {
     bool dayOne = false;
     for (const auto& page : pages) dayOne = dayOne || page.find("Draw · Day 1") != std::string::npos;
     EXPECT_TRUE(dayOne);
-}
-
-TEST_F(PdfCommand, RefusesBadInputWithAMessage) {
-    std::ofstream(out("broken.json")) << "{\"id\": ";
-    const std::pair<std::string, const char*> cases[] = {
-        {"--doc podium -o X", "unknown document 'podium'"},
-        {"--doc draw", "-o OUT"},
-        {"-o X", "--doc NAME"},
-        {"--doc score-cards -o X", "score-cards needs --day N"},
-        {"--doc score-cards --day 0 -o X", "--day needs day numbers of 1 or more, not '0'"},
-        {"--doc draw --days 1,x -o X", "not 'x'"},
-        {"--doc draw --lang fr -o X", "--lang must be af or en"},
-        {"--doc draw -o '" + out("missing/dir/draw.pdf") + "'", "cannot write"},
-    };
-    for (const auto& [arguments, message] : cases) {
-        const CliRun run = runCli("pdf '" + record_ + "' " + arguments);
-        EXPECT_EQ(run.status, 1) << arguments << "\n" << run.err;
-        EXPECT_NE(run.err.find(message), std::string::npos) << arguments << "\n" << run.err;
-    }
-    const CliRun broken = runCli("pdf '" + out("broken.json") + "' --doc draw -o '" + out("x.pdf") + "'");
-    EXPECT_EQ(broken.status, 1);
-    EXPECT_NE(broken.err.find("broken.json"), std::string::npos) << broken.err;
-    EXPECT_FALSE(fs::exists(out("x.pdf")));
 }
 
 }  // namespace

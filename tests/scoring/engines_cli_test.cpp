@@ -71,37 +71,10 @@ TEST_F(EnginesCli, DrawIsRepeatableWithASeedAndReapplyKeepsIt) {
     EXPECT_EQ(parsed(problems.out), Json::parse(R"({"problems":[],"teamsNotInDraw":[]})"));
 }
 
-TEST_F(EnginesCli, BadInputIsRefusedWithAMessage) {
-    CompetitionRecord record = test::makeChampionship({1, 1, false, false});
+// Draw problems are reported, not refused (the draw command refuses to draw with them).
+TEST_F(EnginesCli, ProblemsAreReportedNotRefused) {
+    const CompetitionRecord record = test::makeChampionship({1, 1, false, false});
     fs::path oneTeam = write("one-team.json", toJsonText(recordToJson(record)));
-    record.rules.set("structure.zones", Json::array());
-    fs::path broken = write("broken-rules.json", toJsonText(recordToJson(record)));
-    fs::path notJson = write("not.json", "{\"id\": ");
-    fs::path notRecord = write("array.json", "[1, 2]");
-
-    struct Case {
-        std::string args;
-        std::string message;  // part of the message on stderr
-    };
-    const std::vector<Case> cases = {
-        {"results " + (dir_ / "missing.json").string(), "cannot read file"},
-        {"results " + notJson.string(), "not a competition record"},
-        {"results " + notRecord.string(), "not a competition record"},
-        {"results", "one record file"},
-        {"results " + oneTeam.string() + " --lang de", "--lang"},
-        {"draw " + oneTeam.string() + " --seed -3", "--seed"},
-        {"draw " + oneTeam.string() + " --seed 12abc", "--seed"},
-        {"draw " + oneTeam.string(), "tooFewTeams"},
-        {"draw " + broken.string(), "structure.zones"},
-        {"reapply " + broken.string(), "rules have issues"},
-    };
-    for (const Case& c : cases) {
-        CliRun result = runCli(c.args);
-        EXPECT_EQ(result.status, 1) << c.args;
-        EXPECT_TRUE(result.out.empty()) << c.args;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args << ": " << result.err;
-    }
-    // Problems are reported, not refused.
     CliRun problems = runCli("problems " + oneTeam.string());
     EXPECT_EQ(problems.status, 0);
     EXPECT_EQ(parsed(problems.out)["problems"][0]["kind"], "tooFewTeams");

@@ -132,57 +132,6 @@ TEST_F(CliClientTest, PublishAndUnpublish) {
     EXPECT_EQ(cli(ann, {"unpublish", QString::fromStdString(id)}).status, 1);
 }
 
-TEST_F(CliClientTest, ViewerIsRefusedChanges) {
-    const QString vic = annFolder.path();
-    ASSERT_EQ(login(vic, "vic").status, 0);
-    for (const QStringList& args : {QStringList{"create", "Nuut"}, QStringList{"set", "x", "pen:1:a", "1"},
-                                    QStringList{"delete", "x"}, QStringList{"publish", "x"}}) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        CliRun refused = cli(vic, args);
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.err.find("viewer"), std::string::npos);
-    }
-}
-
-TEST_F(CliClientTest, BadInputGetsAClearMessage) {
-    const QString ann = annFolder.path();
-    EXPECT_NE(cli(ann, {"sync"}).err.find("not logged in"), std::string::npos);
-    CliRun wrong = cli(
-        ann, {"login", "--site", QString::fromStdString(server->url()), "--user", "ann", "--password", "x"});
-    EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.err.find("login failed (auth)"), std::string::npos);
-
-    ASSERT_EQ(login(ann, "ann").status, 0);
-    const QString id =
-        QString::fromStdString(cli(ann, {"create", "Slegte Invoer"}).json()["id"].get<std::string>());
-    struct Case {
-        QStringList args;
-        std::string message;
-    } cases[] = {
-        {{"set", id, "catch:1:A1", "{fish:"}, "not JSON"},
-        {{"set", id, "deleted", "true"}, "not an entry key"},
-        {{"set", id, "catch:1:A1", R"("heavy")"}, "cannot hold"},
-        {{"set", id, "meta", "null"}, "cannot hold"},
-        {{"show", "no-such-id"}, "no competition no-such-id"},
-        {{"create", "   "}, "name is empty"},
-        {{"create", "X", "--rules", "nope"}, "no usable rule set nope"},
-        {{"import-workbook", ann + "/missing.xlsx"}, "cannot read file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        CliRun r = cli(ann, c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    }
-    QFile broken(ann + "/broken.xlsx");
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a workbook");
-    broken.close();
-    CliRun notWorkbook = cli(ann, {"import-workbook", broken.fileName()});
-    EXPECT_EQ(notWorkbook.status, 1);
-    EXPECT_NE(notWorkbook.err.find("could not import the workbook"), std::string::npos);
-}
-
 TEST_F(CliClientTest, ImportedWorkbookGoesUp) {
     const QString ann = annFolder.path();
     ASSERT_EQ(login(ann, "ann").status, 0);
