@@ -88,14 +88,21 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     connect(ruleSetsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::ruleSets, {}}); });
     connect(settingsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::settings, {}}); });
 
+    // The switches act on toggled, not clicked: a screen reader's Toggle checks a button
+    // without clicking it. retranslate() checking the current theme is no pick and stores nothing.
     Theme& theme = services_.theme;
-    connect(lightButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::light); });
-    connect(darkButton_, &QPushButton::clicked, this, [&theme] { theme.set(ThemeName::dark); });
+    for (auto [button, name] :
+         {std::pair{lightButton_, ThemeName::light}, std::pair{darkButton_, ThemeName::dark}})
+        connect(button, &QPushButton::toggled, this, [&theme, name](bool checked) {
+            if (checked && theme.current() != name) theme.set(name);
+        });
     connect(&theme, &Theme::changed, this, &AppFrame::retranslate);
 
     Language& language = services_.language;
-    connect(af_, &QPushButton::clicked, this, [&language] { language.setLang("af"); });
-    connect(en_, &QPushButton::clicked, this, [&language] { language.setLang("en"); });
+    for (auto [button, lang] : {std::pair{af_, "af"}, std::pair{en_, "en"}})
+        connect(button, &QPushButton::toggled, this, [&language, lang](bool checked) {
+            if (checked) language.setLang(lang);
+        });
     connect(&language, &Language::changed, this, &AppFrame::retranslate);
 
     connect(&services_.accounts, &Accounts::sessionChanged, this, &AppFrame::onSessionChanged);

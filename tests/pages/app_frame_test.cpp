@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "accessibility.h"
 #include "frame_test_support.h"
 #include "pages/account_bar.h"
 #include "pages/competition_list_page.h"
@@ -48,6 +49,53 @@ TEST(AppFrame, KeepsLanguageAndThemeAcrossARestart) {
     EXPECT_EQ(app.page<LoginPage>()->findChild<QPushButton*>("logIn")->text(), "Log in");
     EXPECT_TRUE(buttonWithText(&app.window(), "Light")->isChecked());
     EXPECT_TRUE(buttonWithText(&app.window(), "EN")->isChecked());
+}
+
+// The switches as a screen reader uses them: its Toggle checks a button without a click.
+TEST(AppFrame, SwitchesThemeAndLanguageThroughTheirAccessibleToggle) {
+    ProgramFixture app("http://127.0.0.1:9");
+    AppServices& services = app.services();
+    QWidget* window = &app.window();
+    const auto toggle = [&](const QString& name) {
+        QWidget* button = accessibleWidget(window, QAccessible::CheckBox, name);
+        EXPECT_TRUE(doAccessibleAction(button, QAccessibleActionInterface::toggleAction()))
+            << name.toStdString();
+    };
+    const auto checked = [&](const QString& name) {
+        QWidget* button = accessibleWidget(window, QAccessible::CheckBox, name);
+        return button && QAccessible::queryAccessibleInterface(button)->state().checked;
+    };
+    EXPECT_TRUE(accessibleWidget(window, QAccessible::Button, "Vangbord"));
+    EXPECT_TRUE(checked("Lig"));
+    EXPECT_TRUE(checked("AF"));
+
+    toggle("Donker");
+    EXPECT_EQ(services.theme.current(), ThemeName::dark);
+    EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor("#141917"));
+    toggle("EN");
+    EXPECT_EQ(services.language.lang(), "en");
+    EXPECT_EQ(app.page<LoginPage>()->findChild<QPushButton*>("logIn")->text(), "Log in");
+    EXPECT_TRUE(checked("Dark"));  // named in the new language
+    EXPECT_FALSE(checked("Light"));
+    EXPECT_FALSE(checked("AF"));
+
+    // The current choice stays checked: the group keeps one of the two.
+    toggle("EN");
+    EXPECT_EQ(services.language.lang(), "en");
+    EXPECT_TRUE(checked("EN"));
+
+    toggle("Light");
+    EXPECT_EQ(services.theme.current(), ThemeName::light);
+    toggle("AF");
+    EXPECT_EQ(services.language.lang(), "af");
+
+    // A change made elsewhere moves the switches along.
+    services.theme.set(ThemeName::dark);
+    services.language.setLang("en");
+    EXPECT_TRUE(checked("Dark"));
+    EXPECT_FALSE(checked("Light"));
+    EXPECT_TRUE(checked("EN"));
+    EXPECT_FALSE(checked("AF"));
 }
 
 TEST(AccountBar, SyncButtonTextFollowsTheStatus) {
