@@ -13,10 +13,11 @@
 #include "model/ids.h"
 #include "model/json.h"
 #include "model/text.h"
-#include "sync/publish_client.h"
+#include "pages/competition_rows.h"
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
 #include "sync/client.h"
+#include "sync/publish_client.h"
 #include "sync/wait.h"
 
 namespace vb::cli {
@@ -46,6 +47,11 @@ struct ClientRun {
         if (!record) throw UsageError("no competition " + id);
         return *record;
     }
+    // The rows of the competition list page.
+    std::vector<CompetitionRow> rows() {
+        return competitionRows(waitFor(client.store.list()), waitFor(client.store.syncStates()),
+                               client.engine.remoteCompetitions());
+    }
 
     static inline int argc = 1;
     static inline char name[] = "vangbord-cli";
@@ -53,12 +59,6 @@ struct ClientRun {
     QCoreApplication app;
     SyncClient client;
 };
-
-
-std::string textMember(const Json& object, const char* name) {
-    auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 int login(const Invocation& inv) {
     const std::string user = inv.option("--user");
@@ -79,9 +79,9 @@ int login(const Invocation& inv) {
     if (!run.client.accounts.sessionStored())
         std::cerr << "vangbord-cli: no credential storage: the session lasts for this run only\n";
     printJson(inv, Json{{"user", session.user.json},
-                    {"site", session.site},
-                    {"stored", run.client.accounts.sessionStored()},
-                    {"sync", toJson(run.client.engine.status())}});
+                        {"site", session.site},
+                        {"stored", run.client.accounts.sessionStored()},
+                        {"sync", toJson(run.client.engine.status())}});
     return 0;
 }
 
@@ -118,45 +118,13 @@ int sync(const Invocation& inv) {
 
 int list(const Invocation& inv) {
     ClientRun run(inv);
-    const auto local = waitFor(run.client.store.list());
-    const auto bookmarks = waitFor(run.client.store.syncStates());
-    const auto remote = run.client.engine.remoteCompetitions();
-
-    std::set<std::string> localIds;
-    for (const auto& c : local) localIds.insert(c.id);
-    auto serverEntry = [&](const std::string& id) -> const Json* {
-        for (const Json& entry : remote)
-            if (textMember(entry, "id") == id) return &entry;
-        return nullptr;
-    };
-    std::vector<Json> rows;
-    for (const auto& c : local) {
-        Json row = {{"id", c.id},
-                    {"name", c.name},
-                    {"updatedAt", c.updatedAt},
-                    {"local", true},
-                    {"uploaded", bookmarks.count(c.id) > 0}};
-        if (const Json* entry = serverEntry(c.id); entry && !textMember(*entry, "updatedByName").empty())
-            row["updatedByName"] = textMember(*entry, "updatedByName");
-        rows.push_back(std::move(row));
-    }
-    for (const Json& entry : remote) {
-        const std::string id = textMember(entry, "id");
-        auto deleted = entry.find("deleted");
-        if (localIds.count(id) || (deleted != entry.end() && *deleted == true)) continue;
-        Json row = {{"id", id},
-                    {"name", textMember(entry, "name")},
-                    {"updatedAt", textMember(entry, "updatedAt")},
-                    {"local", false}};
-        if (!textMember(entry, "updatedByName").empty())
-            row["updatedByName"] = textMember(entry, "updatedByName");
-        rows.push_back(std::move(row));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-        return a["updatedAt"].get<std::string>() > b["updatedAt"].get<std::string>();
-    });
     Json out = Json::array();
-    for (Json& row : rows) out.push_back(std::move(row));
+    for (const CompetitionRow& row : run.rows()) {
+        Json item = {{"id", row.id}, {"name", row.name}, {"updatedAt", row.updatedAt}, {"local", row.local}};
+        if (row.local) item["uploaded"] = row.uploaded;
+        if (!row.updatedByName.empty()) item["updatedByName"] = row.updatedByName;
+        out.push_back(std::move(item));
+    }
     printJson(inv, out);
     return 0;
 }
@@ -173,11 +141,7 @@ int create(const Invocation& inv) {
     if (name.empty()) throw UsageError("the name is empty");
     ClientRun run(inv);
     run.requireEditor();
-    // The rule sets the create form offers: the built-in ones, then library rule sets
-    // without validation issues.
-    std::vector<RuleSet> offered = builtInRuleSets();
-    for (RuleSet& rules : waitFor(run.client.store.listRuleSets()))
-        if (validateRuleSet(rules).empty()) offered.push_back(std::move(rules));
+    const std::vector<RuleSet> offered = offeredRuleSets(waitFor(run.client.store.listRuleSets()));
     const std::string rulesId = inv.option("--rules", offered.front().id());
     auto chosen =
         std::find_if(offered.begin(), offered.end(), [&](const RuleSet& r) { return r.id() == rulesId; });
@@ -240,14 +204,10 @@ int remove(const Invocation& inv) {
     const std::string id = onlyArgument(inv, "delete ID");
     ClientRun run(inv);
     run.requireEditor();
-    if (!waitFor(run.client.store.get(id))) throw UsageError("no competition " + id + " on this computer");
-    // Who may delete: an admin always; others a competition never uploaded, or one they created.
-    const bool uploaded = waitFor(run.client.store.syncStates()).count(id) > 0;
-    bool creator = false;
-    for (const Json& entry : run.client.engine.remoteCompetitions())
-        if (textMember(entry, "id") == id)
-            creator = textMember(entry, "createdBy") == run.session().user.id();
-    if (!run.client.accounts.isAdmin() && uploaded && !creator)
+    const auto rows = run.rows();
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const CompetitionRow& r) { return r.id == id; });
+    if (row == rows.end() || !row->local) throw UsageError("no competition " + id + " on this computer");
+    if (!mayDelete(*row, run.client.accounts.session()))
         throw UsageError("only the admin or its creator can delete this competition");
     waitFor(run.client.engine.deleteRecord(id));
     printJson(inv, Json{{"deleted", id}});

@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
+#include <mutex>
 
 #include "model/json.h"
 #include "support/test_server.h"
 #include "support/workbook_fixture.h"
 #include "sync/accounts.h"
+#include "sync/test_website.h"
 
 namespace vb {
 namespace {
@@ -130,6 +133,47 @@ TEST_F(CliClientTest, PublishAndUnpublish) {
     ASSERT_EQ(removed.status, 0) << removed.err;
     EXPECT_FALSE(cli(ann, {"show", QString::fromStdString(id)}).json()["competition"].contains("publish"));
     EXPECT_EQ(cli(ann, {"unpublish", QString::fromStdString(id)}).status, 1);
+}
+
+// A website may send user ids as numbers. The client then matches the creator of a competition
+// as the competition list page does: Ann may delete the one she uploaded, Ben may not.
+TEST_F(CliClientTest, NumericUserIdsDecideWhoMayDeleteAsOnThePage) {
+    std::mutex mutex;
+    std::map<std::string, std::size_t> numbers;  // the server's user id → the number sent instead
+    test::TestWebsite website(server->url());
+    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+        website.passOn(request, response);
+        auto reply = parseJson(response.body);
+        if (!reply || !reply->is_object()) return true;
+        std::lock_guard lock(mutex);
+        auto number = [&](Json& id) {
+            if (id.is_string())
+                id = numbers.emplace(id.get<std::string>(), 7000 + numbers.size()).first->second;
+        };
+        if (reply->contains("user")) number((*reply)["user"]["id"]);
+        if (reply->contains("competitions"))
+            for (Json& entry : (*reply)["competitions"])
+                if (entry.contains("createdBy")) number(entry["createdBy"]);
+        response.set_content(toJsonText(*reply), "application/json");
+        return true;
+    });
+    const QString ann = annFolder.path(), ben = benFolder.path();
+    for (const auto& [profile, user] : {std::pair{ann, "ann"}, std::pair{ben, "ben"}}) {
+        CliRun in = cli(profile, {"login", "--site", QString::fromStdString(website.url()), "--user", user,
+                                  "--password", QString("pw-") + user + "-1"});
+        ASSERT_EQ(in.status, 0) << in.err;
+        ASSERT_TRUE(in.json()["user"]["id"].is_number());
+    }
+    const QString id =
+        QString::fromStdString(cli(ann, {"create", "Getalle"}).json()["id"].get<std::string>());
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(cli(ben, {"show", id}).status, 0);
+    // The list a pass stores is read before the pass uploads: a second pass lists the upload.
+    for (const QString& profile : {ben, ann}) ASSERT_EQ(cli(profile, {"sync"}).status, 0);
+
+    EXPECT_NE(cli(ben, {"delete", id}).err.find("creator"), std::string::npos);
+    CliRun deleted = cli(ann, {"delete", id});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
 }
 
 TEST_F(CliClientTest, ImportedWorkbookGoesUp) {

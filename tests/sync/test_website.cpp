@@ -61,6 +61,10 @@ void TestWebsite::answer(const httplib::Request& request, httplib::Response& res
         }
     }
     if (handler && handler(request, response)) return;
+    passOn(request, response);
+}
+
+void TestWebsite::passOn(const httplib::Request& request, httplib::Response& response) const {
     if (upstream_.empty()) {
         response.status = 404;
         return;

@@ -25,6 +25,9 @@ class TestWebsite {
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     void setHandler(Handler handler);
+    // Passes the request on to the upstream website and puts its answer in `response`; a
+    // handler may call it and change the answer.
+    void passOn(const httplib::Request& request, httplib::Response& response) const;
     // Requests received so far.
     int requests() const { return requests_; }
 
