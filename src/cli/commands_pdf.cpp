@@ -1,6 +1,7 @@
 // vangbord-cli pdf RECORD --doc NAME [--day N] [--days 1,2] [--blank] [--lang af|en] -o OUT:
 // writes one document of the record, as the program would print it.
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 
@@ -14,9 +15,19 @@
 namespace vb::cli {
 namespace {
 
-constexpr const char* kDocumentNames =
-    "draw, score-cards, team-results, merit-list, all-results, trophy-list, medals, catch-summary, "
-    "team-stats";
+// The documents made from the record and its results alone, by their --doc names.
+using ResultsPdf = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
+const std::pair<std::string_view, ResultsPdf> kResultsPdfs[] = {
+    {"team-results", teamResultsPdf}, {"merit-list", individualPdf}, {"all-results", allResultsPdf},
+    {"trophy-list", trophyListPdf},   {"medals", medalsPdf},         {"catch-summary", catchSummaryPdf},
+    {"team-stats", teamStatsPdf},
+};
+
+std::string documentNames() {
+    std::string names = "draw, score-cards";
+    for (const auto& document : kResultsPdfs) names += ", " + std::string(document.first);
+    return names;
+}
 
 int parseDay(std::string_view text, std::string_view option) {
     int day = 0;
@@ -41,7 +52,7 @@ int writePdf(const Invocation& inv) {
     const auto positional = inv.positional({"--doc", "--day", "--days", "--lang"});
     if (positional.size() != 1) throw UsageError("pdf needs one RECORD file (see --help)");
     const std::string name = inv.option("--doc");
-    if (name.empty()) throw UsageError(std::string("pdf needs --doc NAME, one of: ") + kDocumentNames);
+    if (name.empty()) throw UsageError("pdf needs --doc NAME, one of: " + documentNames());
     const std::string out = inv.option("-o");
     if (out.empty()) throw UsageError("pdf needs -o OUT, the file to write");
     const std::string lang = inv.option("--lang", "af");
@@ -68,22 +79,12 @@ int writePdf(const Invocation& inv) {
         if (!inv.flag("--day")) throw UsageError("score-cards needs --day N");
         bytes = scoreCardsPdf(record, results(), translate, parseDay(inv.option("--day"), "--day"),
                               inv.flag("--blank"));
-    } else if (name == "team-results") {
-        bytes = teamResultsPdf(record, results(), translate);
-    } else if (name == "merit-list") {
-        bytes = individualPdf(record, results(), translate);
-    } else if (name == "all-results") {
-        bytes = allResultsPdf(record, results(), translate);
-    } else if (name == "trophy-list") {
-        bytes = trophyListPdf(record, results(), translate);
-    } else if (name == "medals") {
-        bytes = medalsPdf(record, results(), translate);
-    } else if (name == "catch-summary") {
-        bytes = catchSummaryPdf(record, results(), translate);
-    } else if (name == "team-stats") {
-        bytes = teamStatsPdf(record, results(), translate);
     } else {
-        throw UsageError("unknown document '" + name + "', use one of: " + kDocumentNames);
+        auto document = std::find_if(std::begin(kResultsPdfs), std::end(kResultsPdfs),
+                                     [&](const auto& entry) { return entry.first == name; });
+        if (document == std::end(kResultsPdfs))
+            throw UsageError("unknown document '" + name + "', use one of: " + documentNames());
+        bytes = document->second(record, results(), translate);
     }
 
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
