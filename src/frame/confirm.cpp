@@ -13,9 +13,12 @@
 
 namespace vb {
 
-void ConfirmBox(QWidget* parent, const QString& message, std::function<void()> onOk) {
+void ConfirmBox(QWidget* parent, const Language& language, const QString& message,
+                std::function<void()> onOk) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), message,
                                 QMessageBox::Ok | QMessageBox::Cancel, parent ? parent->window() : nullptr);
+    // Qt's own text would be English; "OK" is the same in both languages.
+    box->button(QMessageBox::Cancel)->setText(language.text("cancel"));
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -31,6 +34,9 @@ ConfirmDialog::ConfirmDialog(QWidget* over, const Language& language, const QStr
     : QWidget(over->window()), onCancel_(std::move(onCancel)) {
     setObjectName("dimmer");
     setAttribute(Qt::WA_StyledBackground);
+    // A screen reader announces the question with the focused button inside it.
+    setAccessibleName(title);
+    setAccessibleDescription(message);
 
     auto* card = new QFrame(this);
     setStyleRole(card, "card");

@@ -16,7 +16,8 @@ class Language;
 
 // Shows `message` in a window-modal OK/Cancel box over `parent`'s window; `onOk` runs only
 // when OK is pressed. The box deletes itself when answered.
-void ConfirmBox(QWidget* parent, const QString& message, std::function<void()> onOk);
+void ConfirmBox(QWidget* parent, const Language& language, const QString& message,
+                std::function<void()> onOk);
 
 class ConfirmDialog : public QWidget {
     Q_OBJECT

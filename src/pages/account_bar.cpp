@@ -103,7 +103,7 @@ void AccountBar::logOut() {
         const Language& language = services_.language;
         const QString question = pending > 0 ? language.text("confirmLogOutPending", {{"count", pending}})
                                              : language.text("confirmLogOut");
-        ConfirmBox(this, question, [this] { services_.accounts.logout(); });
+        ConfirmBox(this, language, question, [this] { services_.accounts.logout(); });
     });
 }
 

@@ -106,7 +106,11 @@ CompetitionListPage::CompetitionListPage(AppServices& services, Navigate navigat
     ruleSet_->setObjectName("ruleSet");
     for (QWidget* field : std::initializer_list<QWidget*>{name_, section_, division_, level_, ruleSet_}) {
         field->setMinimumWidth(320);
-        formLayout_->addRow(new QLabel(form_), field);
+        // The buddy names the field for assistive technology; a combo box, which Qt names by
+        // its value on Linux, is labelled by it there.
+        auto* label = new QLabel(form_);
+        label->setBuddy(field);
+        formLayout_->addRow(label, field);
     }
     create_ = makeButton(form_, "primary");
     create_->setObjectName("create");
@@ -223,6 +227,8 @@ QWidget* CompetitionListPage::makeRow(const CompetitionRow& row) {
     QPushButton* open = makeButton(card);
     open->setObjectName("open");
     open->setText(language.text("open"));
+    // Every row has the same buttons: the name tells a screen reader's user which row.
+    open->setAccessibleDescription(qtText(row.name));
     line->addWidget(open);
     connect(open, &QPushButton::clicked, this, [this, id = row.id] {
         navigate_(Page{Page::Kind::competition, id});
@@ -231,9 +237,10 @@ QWidget* CompetitionListPage::makeRow(const CompetitionRow& row) {
         QPushButton* remove = makeButton(card, "danger");
         remove->setObjectName("delete");
         remove->setText(language.text("delete"));
+        remove->setAccessibleDescription(qtText(row.name));
         line->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this, id = row.id] {
-            ConfirmBox(this, services_.language.text("confirmDelete"), [this, id] {
+            ConfirmBox(this, services_.language, services_.language.text("confirmDelete"), [this, id] {
                 on(this, services_.sync.deleteRecord(id)).finally([this](std::exception_ptr failure) {
                     if (failure) showError(failureText(failure));
                     reload();

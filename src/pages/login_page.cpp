@@ -56,6 +56,9 @@ LoginPage::LoginPage(AppServices& services, QWidget* parent) : QWidget(parent), 
     site_->setVisible(false);
     const std::string stored = services_.accounts.readPublishSettings().siteUrl;
     site_->setText(isBlank(stored) ? services_.accounts.defaultSite() : qtText(stored));
+    // Buddies name the fields for assistive technology, in the label's current language.
+    usernameLabel_->setBuddy(username_);
+    passwordLabel_->setBuddy(password_);
     button_ = new QPushButton(card);
     button_->setObjectName("logIn");
     setStyleRole(button_, "primary");
@@ -144,6 +147,9 @@ void LoginPage::retranslate() {
     passwordLabel_->setText(language.text("password"));
     siteFold_->setText((siteFold_->isChecked() ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) +
                        language.text("siteUrl"));
+    // The fold names the field below it; read without its arrow, which the checked state tells.
+    siteFold_->setAccessibleName(language.text("siteUrl"));
+    site_->setAccessibleName(language.text("siteUrl"));
     error_->setText(failureKey_ ? language.text(failureKey_) : failureMessage_);
     updateButton();
 }

@@ -44,6 +44,10 @@ SettingsPage::SettingsPage(AppServices& services, QWidget* parent)
     testNote_ = makeLabel(website, nullptr, true);
     testNote_->setObjectName("testNote");
 
+    // Buddies name the fields for assistive technology.
+    siteLabel_->setBuddy(site_);
+    tokenLabel_->setBuddy(token_);
+
     const PublishSettings settings = services_.accounts.readPublishSettings();
     site_->setText(qtText(settings.siteUrl));
     token_->setText(qtText(settings.token));

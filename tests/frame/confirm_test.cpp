@@ -9,31 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "accessibility.h"
 #include "frame/language.h"
 #include "frame_test_support.h"
 
 namespace vb {
 namespace {
 
-TEST(ConfirmBox, RunsTheActionOnlyOnOk) {
-    QWidget window;
-    window.show();
-    for (bool ok : {false, true}) {
-        SCOPED_TRACE(ok);
-        int runs = 0;
-        ConfirmBox(&window, "Delete this competition?", [&runs] { ++runs; });
-        QMessageBox* box = test::openMessageBox();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), "Delete this competition?");
-        EXPECT_EQ(runs, 0);  // nothing runs before the answer
-        test::answerMessageBox(ok);
-        EXPECT_EQ(runs, ok ? 1 : 0);
-        EXPECT_EQ(test::openMessageBox(), nullptr);
-    }
-}
-
-struct DialogCase : ::testing::Test {
-    DialogCase() : settings(folder.filePath("settings.ini"), QSettings::IniFormat), language(settings) {
+struct ConfirmCase : ::testing::Test {
+    ConfirmCase() : settings(folder.filePath("settings.ini"), QSettings::IniFormat), language(settings) {
         window.resize(800, 600);
         below = new QPushButton("below", &window);
         window.show();
@@ -55,12 +39,36 @@ struct DialogCase : ::testing::Test {
     int cancelled = 0;
 };
 
-TEST_F(DialogCase, CoversTheWindowWithTheConfirmButtonFocused) {
+TEST_F(ConfirmCase, BoxRunsTheActionOnlyOnOk) {
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        int runs = 0;
+        ConfirmBox(&window, language, "Verwyder hierdie kompetisie?", [&runs] { ++runs; });
+        QMessageBox* box = test::openMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Verwyder hierdie kompetisie?");
+        // Cancel in the program's language, as a screen reader finds it.
+        EXPECT_EQ(test::accessibleWidget(box, QAccessible::Button, "Kanselleer"),
+                  box->button(QMessageBox::Cancel));
+        EXPECT_EQ(test::accessibleWidget(box, QAccessible::Button, "OK"), box->button(QMessageBox::Ok));
+        EXPECT_EQ(runs, 0);  // nothing runs before the answer
+        test::answerMessageBox(ok);
+        EXPECT_EQ(runs, ok ? 1 : 0);
+        EXPECT_EQ(test::openMessageBox(), nullptr);
+    }
+}
+
+TEST_F(ConfirmCase, CoversTheWindowWithTheConfirmButtonFocused) {
     ConfirmDialog* dialog = open();
     EXPECT_EQ(dialog->geometry(), window.rect());
     EXPECT_TRUE(dialog->confirmButton()->hasFocus());
     EXPECT_EQ(dialog->confirmButton()->text(), "Make draw");
     EXPECT_EQ(dialog->cancelButton()->text(), language.text("cancel"));
+    // A screen reader reaches the question and the confirm button from the window.
+    ASSERT_EQ(test::accessibleWidget(&window, QAccessible::Client, "New draw"), dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description),
+              "Replace the current draw?");
+    EXPECT_EQ(test::accessibleWidget(&window, QAccessible::Button, "Make draw"), dialog->confirmButton());
 
     window.resize(1000, 700);
     EXPECT_EQ(dialog->geometry(), window.rect());
@@ -76,7 +84,7 @@ TEST_F(DialogCase, CoversTheWindowWithTheConfirmButtonFocused) {
     EXPECT_EQ(belowClicks, 0);
 }
 
-TEST_F(DialogCase, EachWayOutCallsItsActionAndLeavesClosingToTheCaller) {
+TEST_F(ConfirmCase, EachWayOutCallsItsActionAndLeavesClosingToTheCaller) {
     ConfirmDialog* dialog = open();
     QTest::keyClick(dialog->confirmButton(), Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);

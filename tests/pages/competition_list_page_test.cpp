@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <set>
 
+#include "accessibility.h"
 #include "frame_test_support.h"
 #include "import/safbaf_workbook.h"
 #include "pages/placeholder_pages.h"
@@ -180,6 +181,36 @@ TEST_F(ListPageTest, CreatesFromTheFormWithEnterAndTheSectionsRuleSet) {
     EXPECT_EQ(record->competition.section, "seniors");
     EXPECT_EQ(record->competition.division, "B");
     EXPECT_EQ(record->competition.level, "Klub");
+}
+
+TEST_F(ListPageTest, EveryControlWithTheFormOpenIsNamedForAScreenReader) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    server.stop();
+    save(app, "Bly");
+    freshList(app, 1);
+    click(app.find<QPushButton>("newCompetition"));
+    choose(app.find<QComboBox>("section"), "seniors");  // the division list shows
+    expectNamedInBothLanguages(&app.window(), app.services().language,
+                               {{nullptr, QAccessible::Button, "ruleSets"},
+                                {nullptr, QAccessible::Button, "settings"},
+                                {"logOut", QAccessible::Button, "logOut"},
+                                {"newCompetition", QAccessible::Button, "newCompetition"},
+                                {"importWorkbook", QAccessible::Button, "importWorkbook"},
+                                {"name", QAccessible::EditableText, "name"},
+                                {"section", QAccessible::ComboBox, "section"},
+                                {"division", QAccessible::ComboBox, "division"},
+                                {"level", QAccessible::EditableText, "level"},
+                                {"ruleSet", QAccessible::ComboBox, "ruleSet"},
+                                {"create", QAccessible::Button, "create"},
+                                {"cancel", QAccessible::Button, "cancel"},
+                                {"open", QAccessible::Button, "open"},
+                                {"delete", QAccessible::Button, "delete"}});
+    // Every row has the same buttons: the competition's name tells them apart.
+    for (const char* button : {"open", "delete"}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(app.find<QPushButton>(button));
+        EXPECT_EQ(node->text(QAccessible::Description), "Bly") << button;
+    }
 }
 
 TEST_F(ListPageTest, ImportsAWorkbookAndSaysWhyABrokenOneFailed) {

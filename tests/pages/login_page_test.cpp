@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "accessibility.h"
 #include "pages/account_bar.h"
 #include "pages/competition_list_page.h"
 #include "program_fixture.h"
@@ -59,6 +60,18 @@ TEST_F(LoginPageTest, WithoutASessionShowsOnlyTheLogInPage) {
     EXPECT_TRUE(app.find<QLineEdit>("username")->hasFocus());
     EXPECT_EQ(app.find<QLineEdit>("siteUrl")->text(), kNowhere);  // nothing stored yet: the default
     EXPECT_FALSE(app.find<QLineEdit>("siteUrl")->isVisible());
+}
+
+TEST_F(LoginPageTest, EveryControlIsNamedForAScreenReader) {
+    app.page<LoginPage>();
+    EXPECT_TRUE(accessibleNamed(&app.window(), QAccessible::EditableText, "Webwerfadres").empty());  // folded
+    click(app.find<QPushButton>("fold"));
+    expectNamedInBothLanguages(&app.window(), app.services().language,
+                               {{"username", QAccessible::EditableText, "username"},
+                                {"password", QAccessible::EditableText, "password"},
+                                {"fold", QAccessible::CheckBox, "siteUrl"},
+                                {"siteUrl", QAccessible::EditableText, "siteUrl"},
+                                {"logIn", QAccessible::Button, "loginTitle"}});
 }
 
 TEST_F(LoginPageTest, EnterLogsInAndTheAddressIsKeptWithoutTrailingSlashes) {

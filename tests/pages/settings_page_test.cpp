@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "accessibility.h"
 #include "program_fixture.h"
 #include "support/test_server.h"
 
@@ -50,6 +51,14 @@ TEST_F(SettingsPageTest, StoresEveryEditTrimmedAndNeverAnEmptyAddress) {
     click(show);
     EXPECT_EQ(token->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(show->text(), "Versteek");
+}
+
+TEST_F(SettingsPageTest, EveryControlIsNamedForAScreenReader) {
+    expectNamedInBothLanguages(&app.window(), app.services().language,
+                               {{"siteUrl", QAccessible::EditableText, "siteUrl"},
+                                {"uploadToken", QAccessible::EditableText, "uploadToken"},
+                                {"showToken", QAccessible::CheckBox, "show"},
+                                {"testConnection", QAccessible::Button, "testConnection"}});
 }
 
 TEST_F(SettingsPageTest, TestsTheConnectionWithTokenOrSession) {
