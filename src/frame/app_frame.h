@@ -1,11 +1,9 @@
 #pragma once
 // The main window: the app bar (brand, account bar and navigation while logged in, theme
 // and language switches) over the main area, which holds exactly one page. Without a
-// session the main area shows only the log-in page. The frame also runs the sync scheduler
-// exactly while a session exists.
+// session the main area shows only the log-in page.
 
 #include <QMainWindow>
-#include <functional>
 #include <string>
 
 #include "frame/app_services.h"
@@ -42,7 +40,6 @@ class AppFrame : public QMainWindow {
     static constexpr QSize kMinimumSize{1024, 700};
 
     explicit AppFrame(AppServices& services, QWidget* parent = nullptr);
-    ~AppFrame() override;
 
     // Reads the stored session and then shows the first page. Before that the main area
     // stays empty, so a stored session never flashes the log-in page.
@@ -70,7 +67,6 @@ class AppFrame : public QMainWindow {
     Page page_;
     bool started_ = false;   // the stored session has been read
     bool loggedIn_ = false;  // what the main area shows: pages or the log-in page
-    std::function<void()> stopScheduler_;
 
     QHBoxLayout* barLayout_;
     QPushButton* brand_;

@@ -16,6 +16,7 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
       services_{profile_, accounts_, store_, sync_, publish_, language_, theme_},
       window_(services_),
       pages_(services_, window_) {
+    sync_.runSchedulerWhileLoggedIn();
     theme_.apply();
     window_.start(pages_);
 }

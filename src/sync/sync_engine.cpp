@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "model/ids.h"
 #include "sync/chain.h"
@@ -74,10 +75,7 @@ struct SyncEngine::LibraryPrepared {
 SyncEngine::SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& api, QSettings& settings,
                        QObject* parent)
     : QObject(parent), store_(store), accounts_(accounts), api_(api), settings_(settings) {
-    passTimer_.setSingleShot(true);
-    connect(&passTimer_, &QTimer::timeout, this, [this] { syncPass(); });
-    intervalTimer_.setInterval(kIntervalMs);
-    connect(&intervalTimer_, &QTimer::timeout, this, [this] { syncPass(); });
+    useTimers(qtTimers());
     connect(&accounts_, &Accounts::sessionStarted, this, [this] { scheduleSync(0); });
 }
 
@@ -564,14 +562,19 @@ QFuture<int> SyncEngine::pendingCount() {
 
 // ---- Scheduling -----------------------------------------------------------------------------
 
+void SyncEngine::useTimers(TimerSource& timers) {
+    passTimer_ = timers.makeTimer(TimerSource::Repeat::once, [this] { syncPass(); });
+    intervalTimer_ = timers.makeTimer(TimerSource::Repeat::every, [this] { syncPass(); });
+}
+
 void SyncEngine::scheduleSync(int delayMs) {
-    passTimer_.start(delayMs);
+    passTimer_->start(delayMs);
 }
 
 std::function<void()> SyncEngine::startSyncScheduler() {
     for (const auto& trigger : triggers_) disconnect(trigger);
     triggers_.clear();
-    intervalTimer_.start();
+    intervalTimer_->start(kIntervalMs);
 
     // The window gaining focus. The engine has no Gui dependency: the application object
     // offers the signal when it is a QGuiApplication.
@@ -606,10 +609,21 @@ std::function<void()> SyncEngine::startSyncScheduler() {
     });
     return [self] {
         if (!self) return;
-        self->intervalTimer_.stop();
+        self->intervalTimer_->stop();
         for (const auto& trigger : self->triggers_) disconnect(trigger);
         self->triggers_.clear();
     };
+}
+
+void SyncEngine::runSchedulerWhileLoggedIn() {
+    if (sessionFollower_) return;
+    auto follow = [this] {
+        const bool loggedIn = accounts_.session().has_value();
+        if (loggedIn && !stopScheduler_) stopScheduler_ = startSyncScheduler();
+        if (!loggedIn && stopScheduler_) std::exchange(stopScheduler_, nullptr)();
+    };
+    sessionFollower_ = connect(&accounts_, &Accounts::sessionChanged, this, follow);
+    follow();
 }
 
 void SyncEngine::onApplicationStateChanged(Qt::ApplicationState state) {

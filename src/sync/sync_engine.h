@@ -6,7 +6,8 @@
 // starts when the one before it has finished, whether it succeeded or not; a failed step fails
 // only its own caller). Steps never wait for the website: a competition is prepared in one
 // step, exchanged outside the queue and merged in a second step. At most one pass runs at a
-// time, and one timer schedules the next.
+// time, and one timer schedules the next. The delays run on Qt's timers unless the engine is
+// given another timer source (tests move a clock by hand).
 //
 // Async pattern as in store/database_service.h. Store failures arrive as DatabaseError, website
 // failures as ApiError.
@@ -15,7 +16,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QSettings>
-#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +31,7 @@
 #include "store/competition_store.h"
 #include "sync/accounts.h"
 #include "sync/api_client.h"
+#include "sync/timer_source.h"
 
 namespace vb {
 
@@ -63,6 +64,10 @@ class SyncEngine : public QObject {
                QObject* parent = nullptr);
     ~SyncEngine() override;
 
+    // The source of the pass timer and the interval from now on (Qt's timers until then); set it
+    // before anything is scheduled. It must outlive the engine.
+    void useTimers(TimerSource& timers);
+
     // ---- Writes (each one step of the serial queue) ----
 
     // Stores the edit as changes on top of the stored record, queues the changes for the
@@ -91,6 +96,10 @@ class SyncEngine : public QObject {
     // Starts the triggers (every minute, window focus, network back) and a pass at once; the
     // returned function stops the triggers.
     std::function<void()> startSyncScheduler();
+    // From now on runs the scheduler exactly while a session exists (also one read at start):
+    // the desktop program's policy. The headless client leaves it off: its passes are its
+    // commands' own.
+    void runSchedulerWhileLoggedIn();
 
     // Competitions with changes not yet on the website: ids with outbox entries and, for a
     // user who may edit, local competitions never uploaded.
@@ -144,9 +153,11 @@ class SyncEngine : public QObject {
     bool stepRunning_ = false;
 
     std::shared_ptr<QPromise<void>> pass_;  // the running pass, if any
-    QTimer passTimer_;
-    QTimer intervalTimer_;
+    std::unique_ptr<Timer> passTimer_;
+    std::unique_ptr<Timer> intervalTimer_;
     std::vector<QMetaObject::Connection> triggers_;
+    QMetaObject::Connection sessionFollower_;  // set by runSchedulerWhileLoggedIn
+    std::function<void()> stopScheduler_;      // while the followed session runs the scheduler
     SyncStatus status_;
 };
 

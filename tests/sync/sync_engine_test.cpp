@@ -1,11 +1,14 @@
 // The sync engine end to end: several profiles ("computers") against the real vangbord-server
 // on 127.0.0.1, each with its own SQLite store and credentials. Where a test needs the website
-// to hold a request or answer badly, a test website in front of the server does that.
+// to hold a request or answer badly, a test website in front of the server does that. The
+// engine's delays run on a clock each test moves by hand (ManualTimers): a scheduled pass
+// starts only when the test says the time has come.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkInformation>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -13,6 +16,7 @@
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/client.h"
+#include "sync/manual_timers.h"
 #include "sync/test_website.h"
 #include "sync/wait.h"
 
@@ -26,17 +30,15 @@ const char* passwordOf(const std::string& user) {
     return "pw-vic-1";
 }
 
-// Runs the event loop for a while (the scheduler's timers fire meanwhile).
-void spin(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// One computer: a profile folder with the whole client, logged in as `user` at `site`.
+// One computer: a profile folder with the whole client, logged in as `user` at `site`, its
+// engine on the hand-moved clock `timers`.
 class Computer {
   public:
     Computer(const std::string& site, const std::string& user) : client(folder.path()) {
+        client.engine.useTimers(timers);
+        client.engine.onStatusChange(&client.engine, [this](const SyncStatus& status) {
+            if (status.state == SyncStatus::State::syncing) ++passesStarted;
+        });
         waitFor(client.load());
         if (!user.empty()) login(site, user);
     }
@@ -48,6 +50,11 @@ class Computer {
     SyncStatus pass() {
         waitFor(client.engine.syncPass());
         return client.engine.status();
+    }
+    // Moves the clock by `ms`, then waits for the pass a timer started, if any.
+    void advance(std::int64_t ms) {
+        timers.advance(ms);
+        if (client.engine.status().state == SyncStatus::State::syncing) waitFor(client.engine.syncPass());
     }
     std::optional<CompetitionRecord> get(const std::string& id) { return waitFor(client.store.get(id)); }
     std::vector<OutboxEntry> outbox(const std::string& id) { return waitFor(client.store.outbox(id)); }
@@ -69,7 +76,9 @@ class Computer {
     std::vector<Json> websiteList() { return waitFor(client.api.competitions(*client.accounts.session())); }
 
     QTemporaryDir folder;
+    test::ManualTimers timers;  // outlives the engine's timers
     SyncClient client;
+    int passesStarted = 0;
 };
 
 // Starts a pass and runs the event loop until the website holds its sync request for
@@ -476,7 +485,7 @@ TEST_F(SyncEngineTest, SavesInABurstLeadToOnePassAfterTheLast) {
     const CompetitionRecord record = newCompetition();
     ann->create(record);
     ann->pass();
-    spin(SyncEngine::kSaveDelayMs + 200);  // the pass the creation scheduled has run
+    ann->advance(SyncEngine::kSaveDelayMs);  // the pass the creation scheduled
 
     // A second request while a pass runs joins it.
     const int requestsBefore = website.requests();
@@ -487,21 +496,74 @@ TEST_F(SyncEngineTest, SavesInABurstLeadToOnePassAfterTheLast) {
     const int requestsOfOnePass = website.requests() - requestsBefore;
     EXPECT_EQ(requestsOfOnePass, 3);  // me, competitions, library
 
-    QElapsedTimer clock;
-    std::vector<qint64> passStarts;
-    ann->client.engine.onStatusChange(&ann->client.engine, [&](const SyncStatus& status) {
-        if (status.state == SyncStatus::State::syncing) passStarts.push_back(clock.elapsed());
-    });
-    clock.start();
+    const int passesBefore = ann->passesStarted;
     for (int i = 0; i < 3; ++i) {
         ann->edit(record.id, [i](CompetitionRecord& r) { setWeight(r, 0, 1.0 + i); });
-        if (i < 2) spin(500);
+        if (i < 2) ann->advance(500);
     }
-    const qint64 lastSave = clock.elapsed();
-    spin(3000);
-    ASSERT_EQ(passStarts.size(), 1u);
-    EXPECT_GE(passStarts[0] - lastSave, SyncEngine::kSaveDelayMs - 100);
+    ann->advance(SyncEngine::kSaveDelayMs - 1);
+    EXPECT_EQ(ann->passesStarted, passesBefore);
+    ann->advance(1);
+    EXPECT_EQ(ann->passesStarted, passesBefore + 1);
     EXPECT_TRUE(ann->outbox(record.id).empty());
+    ann->advance(SyncEngine::kIntervalMs);  // nothing else was scheduled
+    EXPECT_EQ(ann->passesStarted, passesBefore + 1);
+    EXPECT_EQ(ann->timers.running(), 0);
+}
+
+// The application's "window gained focus" (a QGuiApplication's signal).
+void windowGainsFocus() {
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "applicationStateChanged",
+                                          Qt::DirectConnection,
+                                          Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)))
+        << "the tests' application object is no QGuiApplication";
+}
+
+TEST_F(SyncEngineTest, SchedulerRunsExactlyWhileLoggedIn) {
+    Computer ann(server->url(), "");
+    SyncEngine& engine = ann.client.engine;
+    engine.runSchedulerWhileLoggedIn();
+    ann.advance(2 * SyncEngine::kIntervalMs);
+    EXPECT_EQ(ann.passesStarted, 0);
+    EXPECT_EQ(ann.timers.running(), 0);
+
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        ann.login(server->url(), "ann");
+        // The scheduler asked the store for its count before this one, and the store answers
+        // in order: once ours is in, the scheduler has scheduled its pass at once.
+        waitFor(engine.pendingCount());
+        const int before = ann.passesStarted;
+        ann.advance(0);
+        EXPECT_GT(ann.passesStarted, before);  // at once
+        const int atOnce = ann.passesStarted;
+
+        ann.advance(SyncEngine::kIntervalMs - 1);
+        EXPECT_EQ(ann.passesStarted, atOnce);
+        ann.advance(1);
+        EXPECT_EQ(ann.passesStarted, atOnce + 1);
+        ann.advance(SyncEngine::kIntervalMs);
+        EXPECT_EQ(ann.passesStarted, atOnce + 2);
+
+        windowGainsFocus();
+        ann.advance(SyncEngine::kFocusDelayMs - 1);
+        EXPECT_EQ(ann.passesStarted, atOnce + 2);
+        ann.advance(1);
+        EXPECT_EQ(ann.passesStarted, atOnce + 3);
+        // The network coming back, where the platform reports reachability.
+        if (QNetworkInformation* network = QNetworkInformation::instance()) {
+            Q_EMIT network->reachabilityChanged(QNetworkInformation::Reachability::Online);
+            ann.advance(SyncEngine::kFocusDelayMs - 1);
+            EXPECT_EQ(ann.passesStarted, atOnce + 3);
+            ann.advance(1);
+            EXPECT_EQ(ann.passesStarted, atOnce + 4);
+        }
+
+        waitFor(ann.client.accounts.logout());
+        EXPECT_EQ(ann.timers.running(), 0);  // no interval
+        windowGainsFocus();
+        EXPECT_EQ(ann.timers.running(), 0);  // no focus trigger
+    }
 }
 
 }  // namespace
