@@ -10,7 +10,6 @@
 #include "frame/theme.h"
 #include "sync/accounts.h"
 #include "sync/chain.h"
-#include "sync/sync_engine.h"
 
 namespace vb {
 namespace {
@@ -88,14 +87,17 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     connect(ruleSetsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::ruleSets, {}}); });
     connect(settingsLink_, &QPushButton::clicked, this, [this] { navigate(Page{Page::Kind::settings, {}}); });
 
-    // The switches act on toggled, not clicked: a screen reader's Toggle checks a button
-    // without clicking it. retranslate() checking the current theme is no pick and stores nothing.
+    // The switches act on toggled, not only clicked: a screen reader's Toggle checks a button
+    // without clicking it. retranslate() checking the current theme is no pick and stores
+    // nothing; a click on the highlighted theme still picks it (stores it, leaving the system's).
     Theme& theme = services_.theme;
     for (auto [button, name] :
-         {std::pair{lightButton_, ThemeName::light}, std::pair{darkButton_, ThemeName::dark}})
+         {std::pair{lightButton_, ThemeName::light}, std::pair{darkButton_, ThemeName::dark}}) {
         connect(button, &QPushButton::toggled, this, [&theme, name](bool checked) {
             if (checked && theme.current() != name) theme.set(name);
         });
+        connect(button, &QPushButton::clicked, this, [&theme, name] { theme.set(name); });
+    }
     connect(&theme, &Theme::changed, this, &AppFrame::retranslate);
 
     Language& language = services_.language;
@@ -108,10 +110,6 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     connect(&services_.accounts, &Accounts::sessionChanged, this, &AppFrame::onSessionChanged);
     retranslate();
     updateLinks();
-}
-
-AppFrame::~AppFrame() {
-    if (stopScheduler_) stopScheduler_();
 }
 
 void AppFrame::start(PageFactory& pages) {
@@ -130,11 +128,6 @@ void AppFrame::navigate(const Page& page) {
 
 void AppFrame::onSessionChanged() {
     const bool loggedIn = services_.accounts.session().has_value();
-    if (loggedIn && !stopScheduler_) stopScheduler_ = services_.sync.startSyncScheduler();
-    if (!loggedIn && stopScheduler_) {
-        stopScheduler_();
-        stopScheduler_ = nullptr;
-    }
     // A changed name or role within a session is the account bar's and the pages' own concern.
     if (started_ && loggedIn != loggedIn_) showForSession();
 }

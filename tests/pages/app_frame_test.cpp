@@ -37,6 +37,9 @@ TEST(AppFrame, KeepsLanguageAndThemeAcrossARestart) {
     ProgramFixture app("http://127.0.0.1:9", /*systemPrefersDark=*/true);
     EXPECT_EQ(app.services().theme.current(), ThemeName::dark);  // the system's choice, not stored
     EXPECT_EQ(app.services().language.lang(), "af");
+    EXPECT_FALSE(app.services().profile.settings().contains("vangbord.theme"));
+    click(buttonWithText(&app.window(), "Donker"));  // the highlighted one: a pick all the same
+    EXPECT_EQ(app.services().profile.settings().value("vangbord.theme").toString(), "dark");
     auto* login = app.page<LoginPage>();
     click(buttonWithText(&app.window(), "EN"));
     EXPECT_EQ(login->findChild<QPushButton*>("logIn")->text(), "Log in");  // redrawn at once
