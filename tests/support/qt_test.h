@@ -3,6 +3,7 @@
 
 #include <QFuture>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "sync/wait.h"
@@ -18,6 +19,18 @@ std::string failure(QFuture<T> future) {
         return e.what();
     }
     return "(no failure)";
+}
+
+// The error of type E that a future fails with. One that succeeds, or fails otherwise, ends
+// the test with an exception.
+template <class E, class T>
+E failureAs(QFuture<T> future) {
+    try {
+        waitFor(future);
+    } catch (const E& e) {
+        return e;
+    }
+    throw std::runtime_error("the operation did not fail");
 }
 
 }  // namespace vb::test

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "support/qt_test.h"
 #include "sync/test_website.h"
 #include "sync/wait.h"
 
@@ -40,16 +41,6 @@ class ApiClientTest : public ::testing::Test {
     Session session() const {
         return Session{"t0ken", *User::fromJson(Json{{"id", "u1"}, {"name", "Jan"}, {"role", "scorer"}}),
                        website.url()};
-    }
-    template <class T>
-    ApiError failure(QFuture<T> future) {
-        try {
-            waitFor(future);
-        } catch (const ApiError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "the request did not fail";
-        return ApiError(ApiErrorKind::server, "");
     }
 
     test::TestWebsite website;
@@ -82,7 +73,7 @@ TEST_F(ApiClientTest, StatusesAndRepliesBecomeErrorKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         answerWith(c.status, c.body);
-        ApiError e = failure(api.me(session()));
+        ApiError e = test::failureAs<ApiError>(api.me(session()));
         EXPECT_EQ(e.kind, c.kind);
         EXPECT_EQ(std::string(e.what()), c.message);
     }
@@ -94,7 +85,7 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
                              R"({"ok":true,"rev":3,"items":{"key":"meta"}})", R"({"ok":true,"items":[]})"}) {
         SCOPED_TRACE(body);
         answerWith(200, body);
-        EXPECT_EQ(failure(api.sync(session(), "c1", 0, {})).kind, ApiErrorKind::server);
+        EXPECT_EQ(test::failureAs<ApiError>(api.sync(session(), "c1", 0, {})).kind, ApiErrorKind::server);
     }
 
     // Unknown members are ignored; items that are not objects with a text key are dropped;
@@ -119,7 +110,7 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
     ASSERT_EQ(competitions.size(), 1u);
     EXPECT_EQ(competitions[0]["id"], "a");
     answerWith(200, R"({"ok":true,"competitions":{"id":"a"}})");
-    EXPECT_EQ(failure(api.competitions(session())).kind, ApiErrorKind::server);
+    EXPECT_EQ(test::failureAs<ApiError>(api.competitions(session())).kind, ApiErrorKind::server);
 
     // A `me` without a readable user leaves the caller's user as it is.
     answerWith(200, R"({"ok":true,"user":{"id":"u1","name":"Jan","role":"superuser"}})");
@@ -128,9 +119,9 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
 
 TEST_F(ApiClientTest, HugeAndDeepBodiesAreUnreadable) {
     answerWith(200, R"({"ok":true,"items":[)" + std::string(HttpJsonClient::kMaxReplyBytes, ' ') + "]}");
-    EXPECT_EQ(std::string(failure(api.me(session())).what()), "HTTP 200");
+    EXPECT_EQ(std::string(test::failureAs<ApiError>(api.me(session())).what()), "HTTP 200");
     answerWith(200, std::string(100000, '[') + std::string(100000, ']'));
-    EXPECT_EQ(std::string(failure(api.me(session())).what()), "HTTP 200");
+    EXPECT_EQ(std::string(test::failureAs<ApiError>(api.me(session())).what()), "HTTP 200");
 }
 
 TEST_F(ApiClientTest, LogInChecksTheReplyAndSendsTheTrimmedName) {
@@ -144,8 +135,8 @@ TEST_F(ApiClientTest, LogInChecksTheReplyAndSendsTheTrimmedName) {
     for (const char* body : unusable) {
         SCOPED_TRACE(body);
         answerWith(200, body);
-        EXPECT_EQ(failure(api.login(QString::fromStdString(website.url()), "jan", "pw")).kind,
-                  ApiErrorKind::server);
+        const QString site = QString::fromStdString(website.url());
+        EXPECT_EQ(test::failureAs<ApiError>(api.login(site, "jan", "pw")).kind, ApiErrorKind::server);
     }
     answerWith(200, R"({"ok":true,"token":"abc","user":{"id":7,"name":"Jan","role":"viewer","team":"A"}})");
     Session s = waitFor(api.login(QString::fromStdString(website.url()) + "//", "  jan ", " pw "));
@@ -167,7 +158,7 @@ TEST_F(ApiClientTest, NoWebsiteIsOffline) {
     for (const char* site : {"http://127.0.0.1:1", "file:///etc", "ftp://127.0.0.1", "not an address"}) {
         SCOPED_TRACE(site);
         s.site = site;
-        EXPECT_EQ(failure(api.me(s)).kind, ApiErrorKind::offline);
+        EXPECT_EQ(test::failureAs<ApiError>(api.me(s)).kind, ApiErrorKind::offline);
     }
     EXPECT_EQ(website.requests(), before);
 }

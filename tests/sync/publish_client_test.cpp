@@ -9,6 +9,7 @@
 
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
+#include "support/qt_test.h"
 #include "support/test_server.h"
 #include "sync/client.h"
 #include "sync/test_website.h"
@@ -28,16 +29,6 @@ class PublishClientTest : public ::testing::Test {
 
     PublishClientTest() { waitFor(client.load()); }
 
-    template <class T>
-    PublishError failure(QFuture<T> future) {
-        try {
-            waitFor(future);
-        } catch (const PublishError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "the request did not fail";
-        return PublishError("", "");
-    }
     void useSettings(const std::string& site, const std::string& token) {
         waitFor(client.accounts.writePublishSettings({site, token}));
     }
@@ -57,8 +48,8 @@ TestServer* PublishClientTest::server = nullptr;
 TEST_F(PublishClientTest, WithoutTokenOrSessionNothingIsSent) {
     test::TestWebsite website;
     useSettings(website.url(), "   ");  // blanks are no token
-    EXPECT_EQ(failure(publisher.test()).key, "publishNoToken");
-    EXPECT_EQ(failure(publisher.unpublish("x")).key, "publishNoToken");
+    EXPECT_EQ(test::failureAs<PublishError>(publisher.test()).key, "publishNoToken");
+    EXPECT_EQ(test::failureAs<PublishError>(publisher.unpublish("x")).key, "publishNoToken");
     EXPECT_EQ(website.requests(), 0);
 }
 
@@ -119,12 +110,12 @@ TEST_F(PublishClientTest, FailuresCarryTheirMessageKey) {
             status = c.status;
             body = c.body;
         }
-        PublishError e = failure(publisher.test());
+        PublishError e = test::failureAs<PublishError>(publisher.test());
         EXPECT_EQ(e.key, c.key);
         EXPECT_EQ(e.detail(), c.detail);
     }
     useSettings("http://127.0.0.1:1", "token-1");
-    EXPECT_EQ(failure(publisher.test()).key, "publishOffline");
+    EXPECT_EQ(test::failureAs<PublishError>(publisher.test()).key, "publishOffline");
 }
 
 TEST_F(PublishClientTest, PublishRepublishAndUnpublishOnTheWebsite) {
@@ -148,12 +139,12 @@ TEST_F(PublishClientTest, PublishRepublishAndUnpublishOnTheWebsite) {
     useSettings(server->url(), server->createUploadToken());
     waitFor(publisher.publish(document));
     useSettings(server->url(), "not-a-token");
-    EXPECT_EQ(failure(publisher.test()).key, "publishBadToken");
+    EXPECT_EQ(test::failureAs<PublishError>(publisher.test()).key, "publishBadToken");
 
     // Viewers cannot publish.
     useSettings(server->url(), "");
     logIn("vic", "pw-vic-1");
-    EXPECT_EQ(failure(publisher.publish(document)).key, "publishBadToken");
+    EXPECT_EQ(test::failureAs<PublishError>(publisher.publish(document)).key, "publishBadToken");
 }
 
 }  // namespace
