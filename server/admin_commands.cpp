@@ -1,9 +1,14 @@
 #include "admin_commands.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
+#include "model/text.h"
 #include "secrets.h"
 #include "site_store.h"
 
@@ -42,11 +47,24 @@ std::string checkedRole(const std::string& role) {
 }
 
 std::string checkedName(const std::string& name) {
-    bool blank = name.find_first_not_of(" \t") == std::string::npos;
-    if (blank || name.size() > 100 || name.front() == ' ' || name.back() == ' ')
+    if (isBlank(name) || name.size() > 100 || trimText(name).size() != name.size())
         throw std::invalid_argument("a user name is 1 to 100 characters without blanks at either end");
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) throw std::invalid_argument("a user name has no control characters");
+    // A name is told apart by what it shows: nothing in it may be invisible or non-printing.
+    const auto length = static_cast<std::int32_t>(name.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(name.data(), i, length, c);
+        if (c < 0) throw std::invalid_argument("a user name must be valid UTF-8");
+        const auto type = u_charType(c);
+        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_SURROGATE ||
+            type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED || type == U_LINE_SEPARATOR ||
+            type == U_PARAGRAPH_SEPARATOR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            throw std::invalid_argument(
+                std::string("a user name has no invisible, control or format characters (") + code + ")");
+        }
+    }
     return name;
 }
 
@@ -76,11 +94,10 @@ int userCommand(SiteStore& store, std::vector<std::string> args, std::istream& i
         const bool fromStdin = takeFlag(args, "--password-stdin");
         expectCount(args, 3, "user add NAME --role admin|scorer|viewer [--password-stdin]");
         const std::string name = checkedName(args[2]);
-        if (store.findAccount(name)) throw std::invalid_argument("a user named " + name + " exists already");
         bool generated;
         const std::string password = newPassword(fromStdin, in, generated);
-        if (!store.addUser(name, role, hashPassword(password)))
-            throw std::invalid_argument("a user named " + name + " exists already");
+        if (auto added = store.addUser(name, role, hashPassword(password)); !added)
+            throw std::invalid_argument(added.error());
         err << "Added " << name << " (" << role << ").\n";
         if (generated) showPassword(name, password, out, err);
         return 0;

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/uspoof.h>
 #include <unistd.h>
 
 #include <utility>
@@ -146,7 +149,55 @@ bool changesValue(const std::optional<std::string>& stored, const Json& next) {
     return !old || canonicalJson(*old) != canonicalJson(next);
 }
 
+// The id of the account a name means: the one spelled exactly so, else the first with its key.
+std::optional<std::string> accountIdOf(sqlite3* db, const std::string& name) {
+    const std::string key = userNameKey(name);
+    Statement st(db, "SELECT id, name FROM users ORDER BY rowid");
+    std::optional<std::string> match;
+    while (st.step()) {
+        const std::string stored = st.text(1);
+        if (stored == name) return st.text(0);
+        if (!match && userNameKey(stored) == key) match = st.text(0);
+    }
+    return match;
+}
+
+// What a name looks like (ICU's confusable skeleton of its key): names with one skeleton are
+// easily taken for each other.
+class NameLooks {
+  public:
+    NameLooks() {
+        UErrorCode status = U_ZERO_ERROR;
+        checker_.adoptInstead(uspoof_open(&status));
+        if (U_FAILURE(status)) throw StoreError(std::string("spoof checker: ") + u_errorName(status));
+    }
+    icu::UnicodeString of(const std::string& key) const {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString skeleton;
+        uspoof_getSkeletonUnicodeString(checker_.getAlias(), 0, icu::UnicodeString::fromUTF8(key), skeleton,
+                                        &status);
+        if (U_FAILURE(status)) throw StoreError(std::string("spoof checker: ") + u_errorName(status));
+        return skeleton;
+    }
+
+  private:
+    icu::LocalUSpoofCheckerPointer checker_;
+};
+
 }  // namespace
+
+std::string userNameKey(std::string_view name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    icu::UnicodeString key;
+    if (U_SUCCESS(status))
+        key = fold->normalize(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size()))),
+            status);
+    if (U_FAILURE(status)) throw StoreError(std::string("name folding: ") + u_errorName(status));
+    std::string out;
+    return key.toUTF8String(out);
+}
 
 Json userJson(const User& user) {
     return Json{{"id", user.id}, {"name", user.name}, {"role", user.role}};
@@ -181,22 +232,42 @@ SiteStore::~SiteStore() {
     sqlite3_close(db_);
 }
 
-std::optional<User> SiteStore::addUser(const std::string& name, const std::string& role,
-                                       const std::string& passwordHash) {
+Expected<User, std::string> SiteStore::addUser(const std::string& name, const std::string& role,
+                                               const std::string& passwordHash) {
     std::lock_guard lock(mutex_);
+    Transaction tx(db_, true);
+    const NameLooks looks;
+    const std::string key = userNameKey(name);
+    const icu::UnicodeString skeleton = looks.of(key);
+    {
+        Statement st(db_, "SELECT name FROM users");
+        while (st.step()) {
+            const std::string other = st.text(0);
+            const std::string otherKey = userNameKey(other);
+            if (otherKey == key) return unexpected("a user named " + other + " exists already");
+            if (looks.of(otherKey) == skeleton)
+                return unexpected(name + " looks too much like the existing user " + other);
+        }
+    }
     User user{newUuid(), name, role};
-    Statement st(db_,
-                 "INSERT INTO users(id, name, role, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5) "
-                 "ON CONFLICT(name) DO NOTHING");
-    st.bind(1, user.id).bind(2, name).bind(3, role).bind(4, passwordHash).bind(5, nowIso()).run();
-    if (changes(db_) == 0) return std::nullopt;
+    Statement(db_, "INSERT INTO users(id, name, role, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5)")
+        .bind(1, user.id)
+        .bind(2, name)
+        .bind(3, role)
+        .bind(4, passwordHash)
+        .bind(5, nowIso())
+        .run();
+    tx.commit();
     return user;
 }
 
 std::optional<Account> SiteStore::findAccount(const std::string& name) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id, name, role, password_hash, created_at FROM users WHERE name = ?1");
-    st.bind(1, name);
+    Transaction tx(db_, false);
+    const auto id = accountIdOf(db_, name);
+    if (!id) return std::nullopt;
+    Statement st(db_, "SELECT id, name, role, password_hash, created_at FROM users WHERE id = ?1");
+    st.bind(1, *id);
     if (!st.step()) return std::nullopt;
     return Account{{st.text(0), st.text(1), st.text(2)}, st.text(3), st.text(4)};
 }
@@ -212,28 +283,35 @@ std::vector<Account> SiteStore::accounts() {
 bool SiteStore::setPassword(const std::string& name, const std::string& passwordHash) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_, true);
-    Statement(db_, "UPDATE users SET password_hash = ?2 WHERE name = ?1")
-        .bind(1, name)
+    const auto id = accountIdOf(db_, name);
+    if (!id) return false;
+    Statement(db_, "UPDATE users SET password_hash = ?2 WHERE id = ?1")
+        .bind(1, *id)
         .bind(2, passwordHash)
         .run();
-    if (changes(db_) == 0) return false;
-    Statement(db_, "DELETE FROM sessions WHERE user_id = (SELECT id FROM users WHERE name = ?1)")
-        .bind(1, name)
-        .run();
+    Statement(db_, "DELETE FROM sessions WHERE user_id = ?1").bind(1, *id).run();
     tx.commit();
     return true;
 }
 
 bool SiteStore::setRole(const std::string& name, const std::string& role) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "UPDATE users SET role = ?2 WHERE name = ?1").bind(1, name).bind(2, role).run();
-    return changes(db_) > 0;
+    Transaction tx(db_, true);
+    const auto id = accountIdOf(db_, name);
+    if (!id) return false;
+    Statement(db_, "UPDATE users SET role = ?2 WHERE id = ?1").bind(1, *id).bind(2, role).run();
+    tx.commit();
+    return true;
 }
 
 bool SiteStore::removeUser(const std::string& name) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM users WHERE name = ?1").bind(1, name).run();
-    return changes(db_) > 0;
+    Transaction tx(db_, true);
+    const auto id = accountIdOf(db_, name);
+    if (!id) return false;
+    Statement(db_, "DELETE FROM users WHERE id = ?1").bind(1, *id).run();
+    tx.commit();
+    return true;
 }
 
 void SiteStore::addSession(const std::string& tokenHash, const std::string& userId,

@@ -28,6 +28,10 @@ struct User {
 
 Json userJson(const User& user);
 
+// The form in which user names compare: Unicode case folding with NFKC (NFKC_Casefold), so
+// "ÉLISE" is "Élise" and a full-width or ligature spelling is its plain one.
+std::string userNameKey(std::string_view name);
+
 struct Account {
     User user;
     std::string passwordHash;
@@ -76,9 +80,11 @@ class SiteStore {
     SiteStore(const SiteStore&) = delete;
     SiteStore& operator=(const SiteStore&) = delete;
 
-    // Accounts. Names compare without regard to ASCII case.
-    std::optional<User> addUser(const std::string& name, const std::string& role,
-                                const std::string& passwordHash);
+    // Accounts. Names compare by userNameKey; a name spelled exactly as stored comes first (data
+    // files from before may hold names that differ in case only). addUser refuses, with the
+    // reason, a name that is taken or looks like a taken one.
+    Expected<User, std::string> addUser(const std::string& name, const std::string& role,
+                                        const std::string& passwordHash);
     std::optional<Account> findAccount(const std::string& name);
     std::vector<Account> accounts();
     // A new password ends the user's sessions. False when there is no such user.

@@ -1,6 +1,7 @@
 // Log-in, sessions, the log-in rate limit and the account commands, against the real server.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "site_client.h"
 
@@ -119,6 +120,62 @@ TEST(ServerCommands, AccountLifecycle) {
     ASSERT_EQ(server.runCommand({"user", "remove", "Jan Smit"}).status, 0);
     EXPECT_EQ(site.get("/api/v1/me", session(second)).status, 401);
     EXPECT_EQ(site.login("Jan Smit", "nuwe wagwoord").status, 401);
+}
+
+TEST(ServerCommands, UserAddRefusesNamesThatPassForAnExistingOne) {
+    TestServer server;
+    server.addUser("Élise", "scorer", "pw");
+    server.addUser("Jan", "scorer", "pw");
+    struct Case {
+        const char* what;
+        std::string name;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"other case", "élise", "exists"},
+        {"upper case", "ÉLISE", "exists"},
+        {"decomposed é", "e\u0301lise", "exists"},
+        {"Cyrillic а", "J\u0430n", "looks"},
+        {"zero-width space", "Ja\u200Bn", "invisible"},
+        {"trailing no-break space", "Jan\u00A0", "blanks"},
+        {"a new name", "Jana", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto added =
+            server.runCommand({"user", "add", c.name, "--role", "viewer", "--password-stdin"}, "pw\n");
+        if (!c.refusal) {
+            EXPECT_EQ(added.status, 0) << c.what << ": " << added.err;
+            continue;
+        }
+        EXPECT_NE(added.status, 0) << c.what;
+        EXPECT_NE(added.err.find(c.refusal), std::string::npos) << c.what << ": " << added.err;
+    }
+    const std::string list = server.runCommand({"user", "list"}).out;
+    for (const auto& c : cases)
+        EXPECT_EQ(list.find(c.name + "\t") != std::string::npos, !c.refusal) << c.what << ": " << list;
+
+    SiteClient site(server);
+    auto login = site.login("ÉLISE", "pw");
+    ASSERT_EQ(login.status, 200) << login.text;
+    EXPECT_EQ(login.body["user"]["name"], "Élise");
+}
+
+// Older data files may hold names that differ in non-ASCII case only: each stays its own account.
+TEST(ServerCommands, ExactSpellingFindsItsOwnAccountFirst) {
+    TestServer server;
+    server.addUser("Élise", "scorer", "pw-upper");
+    server.addUser("other", "scorer", "pw-lower");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(server.dataFile().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "UPDATE users SET name = 'élise' WHERE name = 'other'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    SiteClient site(server);
+    EXPECT_EQ(site.login("élise", "pw-lower").body["user"]["name"], "élise");
+    EXPECT_EQ(site.login("Élise", "pw-upper").body["user"]["name"], "Élise");
+    ASSERT_EQ(server.runCommand({"user", "remove", "élise"}).status, 0);
+    EXPECT_EQ(site.login("ÉLISE", "pw-upper").body["user"]["name"], "Élise");
 }
 
 TEST(ServerCommands, UploadTokensCanBeListedAndRemoved) {
