@@ -47,8 +47,9 @@ std::string checkedRole(const std::string& role) {
 }
 
 std::string checkedName(const std::string& name) {
-    if (isBlank(name) || name.size() > 100 || trimText(name).size() != name.size())
-        throw std::invalid_argument("a user name is 1 to 100 characters without blanks at either end");
+    if (isBlank(name) || name.size() > kMaxUserNameLength || trimText(name).size() != name.size())
+        throw std::invalid_argument("a user name is 1 to " + std::to_string(kMaxUserNameLength) +
+                                    " characters without blanks at either end");
     // A name is told apart by what it shows: nothing in it may be invisible or non-printing.
     const auto length = static_cast<std::int32_t>(name.size());
     for (std::int32_t i = 0; i < length;) {

@@ -9,8 +9,8 @@ namespace {
 constexpr std::size_t kPruneAbove = 10000;
 }  // namespace
 
-LoginLimiter::LoginLimiter(int maxFailures, Clock::duration blockTime)
-    : maxFailures_(maxFailures), blockTime_(blockTime) {}
+LoginLimiter::LoginLimiter(int maxAttempts, Clock::duration blockTime)
+    : maxAttempts_(maxAttempts), blockTime_(blockTime) {}
 
 std::string LoginLimiter::keyOf(const std::string& name, const std::string& address) {
     // Account names compare without ASCII case, so guesses in another case count alike.
@@ -19,33 +19,29 @@ std::string LoginLimiter::keyOf(const std::string& name, const std::string& addr
     return key + '\n' + address;
 }
 
-bool LoginLimiter::blocked(const std::string& name, const std::string& address, Clock::time_point now) {
+bool LoginLimiter::tryAttempt(const std::string& name, const std::string& address, Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    auto it = failures_.find(keyOf(name, address));
-    return it != failures_.end() && now < it->second.blockedUntil;
-}
-
-void LoginLimiter::recordFailure(const std::string& name, const std::string& address, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    if (failures_.size() > kPruneAbove) forgetOld(now);
-    auto& f = failures_[keyOf(name, address)];
-    if (f.count == 0 || now - f.first > blockTime_) {
-        f.count = 0;
-        f.first = now;
+    if (attempts_.size() > kPruneAbove) forgetOld(now);
+    auto& a = attempts_[keyOf(name, address)];
+    if (now < a.blockedUntil) return false;
+    if (a.count == 0 || now - a.first > blockTime_) {
+        a.count = 0;
+        a.first = now;
     }
-    if (++f.count >= maxFailures_) {
-        f.blockedUntil = now + blockTime_;
-        f.count = 0;
+    if (++a.count >= maxAttempts_) {
+        a.blockedUntil = now + blockTime_;
+        a.count = 0;
     }
+    return true;
 }
 
 void LoginLimiter::recordSuccess(const std::string& name, const std::string& address) {
     std::lock_guard lock(mutex_);
-    failures_.erase(keyOf(name, address));
+    attempts_.erase(keyOf(name, address));
 }
 
 void LoginLimiter::forgetOld(Clock::time_point now) {
-    std::erase_if(failures_, [&](const auto& item) {
+    std::erase_if(attempts_, [&](const auto& item) {
         return now >= item.second.blockedUntil && now - item.second.first > blockTime_;
     });
 }

@@ -7,6 +7,7 @@
 #include <semaphore>
 #include <stdexcept>
 
+#include "admin_commands.h"
 #include "login_limiter.h"
 #include "results_page.h"
 #include "secrets.h"
@@ -194,7 +195,9 @@ class Website::Routes {
         if (device->size() > kMaxDeviceLength) return replyError(res, 400, "device is too long.");
         const std::string name = trimAscii(*username);
         const std::string& address = req.remote_addr;
-        if (limiter_.blocked(name, address))
+        // No account has a longer name; refused before the limiter or the store keeps it.
+        if (name.size() > kMaxUserNameLength) return replyError(res, 401, "Wrong username or password.");
+        if (!limiter_.tryAttempt(name, address))
             return replyError(res, 429, "Too many failed log-ins. Wait 15 minutes and try again.");
 
         auto account = store_.findAccount(name);
@@ -209,10 +212,7 @@ class Website::Routes {
             valid = account ? verifyPassword(account->passwordHash, *password)
                             : (verifyDummyPassword(*password), false);
         }
-        if (!valid) {
-            limiter_.recordFailure(name, address);
-            return replyError(res, 401, "Wrong username or password.");
-        }
+        if (!valid) return replyError(res, 401, "Wrong username or password.");
         limiter_.recordSuccess(name, address);
         const std::string token = generateToken();
         store_.addSession(tokenHash(token), account->user.id, *device);

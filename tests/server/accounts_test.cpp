@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "admin_commands.h"
 #include "site_client.h"
 
 namespace vb::site {
@@ -80,6 +85,41 @@ TEST(LoginRateLimit, RepeatedFailuresBlockThatNameEvenWithTheRightPassword) {
     EXPECT_FALSE(blocked.body.value("error", "").empty());
     EXPECT_EQ(site.login("Pat", "right").status, 429);  // the same name in another case
     EXPECT_EQ(site.login("kim", "right").status, 200);
+}
+
+TEST(LoginRateLimit, ABurstOfGuessesGetsNoMoreThanFive) {
+    TestServer server;
+    server.addUser("pat", "scorer", "right");
+    constexpr int kGuesses = 30;
+    std::vector<int> statuses(kGuesses);
+    {
+        std::vector<std::jthread> guessers;
+        for (int i = 0; i < kGuesses; ++i)
+            guessers.emplace_back([&, i] { statuses[i] = SiteClient(server).login("pat", "wrong").status; });
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kGuesses - 5);
+    EXPECT_EQ(SiteClient(server).login("pat", "right").status, 429);
+}
+
+TEST(LoginRateLimit, NamesOverTheLimitAreWrongAndNeverCounted) {
+    TestServer server;
+    SiteClient site(server);
+    const std::string wrongText = site.login("nobody", "x").body.value("error", "");
+    // Six guesses for one name: the sixth is refused only when the name is counted.
+    struct Case {
+        std::size_t length;
+        int sixth;
+    } cases[] = {{kMaxUserNameLength, 429}, {kMaxUserNameLength + 1, 401}};
+    for (const auto& c : cases) {
+        const std::string name(c.length, 'n');
+        for (int i = 0; i < 5; ++i) {
+            auto reply = site.login(name, "x");
+            EXPECT_EQ(reply.status, 401) << c.length;
+            EXPECT_EQ(reply.body.value("error", ""), wrongText) << c.length;
+        }
+        EXPECT_EQ(site.login(name, "x").status, c.sixth) << c.length;
+    }
 }
 
 TEST(ServerCommands, AccountLifecycle) {

@@ -7,29 +7,44 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LoginLimiter, FiveFailuresBlockTheNameFromThatAddressForFifteenMinutes) {
+TEST(LoginLimiter, FiveAttemptsThenTheNameFromThatAddressWaitsFifteenMinutes) {
+    struct Step {
+        LoginLimiter::Clock::duration at;
+        const char* name;
+        const char* address;
+        bool allowed;
+    } steps[] = {
+        {0s, "Sam", "10.0.0.1", true},
+        {1s, "sam", "10.0.0.1", true},
+        {2s, "SAM", "10.0.0.1", true},  // another case is the same name
+        {3s, "sam", "10.0.0.1", true},
+        {4s, "sam", "10.0.0.1", true},
+        {5s, "sam", "10.0.0.1", false},
+        {5s, "sam", "10.0.0.2", true},  // another address
+        {5s, "sue", "10.0.0.1", true},  // another name
+        {4s + 15min - 1s, "sam", "10.0.0.1", false},
+        {4s + 15min, "sam", "10.0.0.1", true},
+    };
     LoginLimiter limiter;
     const auto t0 = LoginLimiter::Clock::now();
-    for (int i = 0; i < 4; ++i) limiter.recordFailure("Sam", "10.0.0.1", t0 + i * 1s);
-    EXPECT_FALSE(limiter.blocked("sam", "10.0.0.1", t0 + 5s));
-    limiter.recordFailure("SAM", "10.0.0.1", t0 + 5s);
-    EXPECT_TRUE(limiter.blocked("sam", "10.0.0.1", t0 + 6s));
-    EXPECT_TRUE(limiter.blocked("sam", "10.0.0.1", t0 + 5s + 14min));
-    EXPECT_FALSE(limiter.blocked("sam", "10.0.0.1", t0 + 5s + 15min));
-    EXPECT_FALSE(limiter.blocked("sam", "10.0.0.2", t0 + 6s));
-    EXPECT_FALSE(limiter.blocked("sue", "10.0.0.1", t0 + 6s));
+    for (const auto& s : steps)
+        EXPECT_EQ(limiter.tryAttempt(s.name, s.address, t0 + s.at), s.allowed)
+            << s.name << " " << s.address << " at " << std::chrono::duration_cast<std::chrono::seconds>(s.at);
 }
 
-TEST(LoginLimiter, OldFailuresAndASuccessStartTheCountAgain) {
+TEST(LoginLimiter, OldAttemptsAndASuccessStartTheCountAgain) {
     LoginLimiter limiter;
     const auto t0 = LoginLimiter::Clock::now();
-    for (int i = 0; i < 4; ++i) limiter.recordFailure("sam", "a", t0);
-    limiter.recordFailure("sam", "a", t0 + 16min);  // the first four are too old to count
-    EXPECT_FALSE(limiter.blocked("sam", "a", t0 + 16min));
-    for (int i = 0; i < 3; ++i) limiter.recordFailure("sam", "a", t0 + 16min);
-    limiter.recordSuccess("sam", "a");
-    limiter.recordFailure("sam", "a", t0 + 17min);
-    EXPECT_FALSE(limiter.blocked("sam", "a", t0 + 17min));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(limiter.tryAttempt("sam", "a", t0));
+    // The first four are too old to count: five more in the new window, then no more.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(limiter.tryAttempt("sam", "a", t0 + 16min));
+    EXPECT_FALSE(limiter.tryAttempt("sam", "a", t0 + 16min));
+
+    LoginLimiter cleared;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(cleared.tryAttempt("sam", "a", t0));
+    cleared.recordSuccess("Sam", "a");
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(cleared.tryAttempt("sam", "a", t0));
+    EXPECT_FALSE(cleared.tryAttempt("sam", "a", t0));
 }
 
 }  // namespace
