@@ -37,14 +37,21 @@ void replyError(httplib::Response& res, int status, const std::string& message) 
     replyJson(res, status, toJsonText(Json{{"ok", false}, {"error", message}}));
 }
 
+// The headers of the pages, and of the files under /updates/ (one may be a page).
+const httplib::Headers& pageHeaders() {
+    // The pages need nothing but their own inline style.
+    static const httplib::Headers headers{
+        {"Content-Security-Policy",
+         "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+         "frame-ancestors 'none'"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Cache-Control", "no-cache"}};
+    return headers;
+}
+
 void replyHtml(httplib::Response& res, int status, std::string html) {
     res.status = status;
-    // The pages need nothing but their own inline style.
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
-                   "frame-ancestors 'none'");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-cache");
+    for (const auto& [name, value] : pageHeaders()) res.set_header(name, value);
     // A page is one request with no assets: an idle keep-alive connection would only hold
     // one of the server's threads while a crowd of phones opens the results.
     res.set_header("Connection", "close");
@@ -332,8 +339,26 @@ Website::Website(SiteStore& store, WebsiteOptions options) : options_(std::move(
         server_ = std::move(tls);
     }
     while (!options_.publicUrl.empty() && options_.publicUrl.back() == '/') options_.publicUrl.pop_back();
-    if (!options_.staticDir.empty() && !server_->set_mount_point("/updates", options_.staticDir))
-        throw std::runtime_error("cannot serve the folder " + options_.staticDir);
+    if (!options_.staticDir.empty()) {
+        if (!server_->set_mount_point("/updates", options_.staticDir, pageHeaders()))
+            throw std::runtime_error("cannot serve the folder " + options_.staticDir);
+        // The decoded path is the file name: a NUL would open a shorter name than the one the
+        // content type is taken from (latest.json%00.html served as HTML).
+        server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+            if (!req.path.starts_with("/updates")) return httplib::Server::HandlerResponse::Unhandled;
+            for (unsigned char c : req.path) {
+                if (c < 0x20 || c == 0x7F) {
+                    res.status = 404;
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        // httplib names only common web types; an installer is not text/plain.
+        server_->set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
+            if (!res.has_header("Content-Type")) res.set_header("Content-Type", "application/octet-stream");
+        });
+    }
     const int threads = options_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server_->set_payload_max_length(options_.maxBody);
