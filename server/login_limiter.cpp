@@ -1,6 +1,6 @@
 #include "login_limiter.h"
 
-#include <cctype>
+#include "site_store.h"
 
 namespace vb::site {
 
@@ -13,10 +13,8 @@ LoginLimiter::LoginLimiter(int maxAttempts, Clock::duration blockTime)
     : maxAttempts_(maxAttempts), blockTime_(blockTime) {}
 
 std::string LoginLimiter::keyOf(const std::string& name, const std::string& address) {
-    // Account names compare without ASCII case, so guesses in another case count alike.
-    std::string key;
-    for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key + '\n' + address;
+    // Guesses in any spelling the log-in takes for the same name count alike.
+    return userNameKey(name) + '\n' + address;
 }
 
 bool LoginLimiter::tryAttempt(const std::string& name, const std::string& address, Clock::time_point now) {
