@@ -287,20 +287,25 @@ class ResultsPage {
             out_ += "<th class=\"n\">" + std::string(l_.day) + " " + escape(d) + "</th>";
     }
 
-    void totals(const Json& row) {
+    void totalPoints(const Json& row) {
+        out_ += "<td class=\"n b\">" + pointsOf(member(row, "points")) + "</td>";
+    }
+
+    void fishAndWeight(const Json& row) {
         out_ += "<td class=\"n\">" + escape(textOf(member(row, "fish"))) + "</td>";
         auto weight = finiteNumber(member(row, "weightKg"));
         out_ += "<td class=\"n\">" + (weight ? formatWeight(*weight, weightDecimals_) : std::string("–")) +
-                "</td>";
-        out_ += "<td class=\"n b\">" + pointsOf(member(row, "points")) + "</td></tr>";
+                "</td></tr>";
     }
 
+    // Position, name and total points come first, so a phone shows them without scrolling;
+    // the days, fish and weight follow in the scrolling part.
     void tableHead(const char* who) {
         out_ += "<div class=\"scroll\"><table><thead><tr><th class=\"n pos\">" + std::string(l_.position) +
-                "</th><th class=\"who\">" + who + "</th>";
+                "</th><th class=\"who\">" + who + "</th><th class=\"n\">" + l_.points + "</th>";
         dayHeads();
         out_ += "<th class=\"n\">" + std::string(l_.fish) + "</th><th class=\"n\">" + l_.weight +
-                "</th><th class=\"n\">" + l_.points + "</th></tr></thead><tbody>";
+                "</th></tr></thead><tbody>";
     }
 
     void teams() {
@@ -314,6 +319,7 @@ class ResultsPage {
         for (const auto& team : teams) {
             out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(team, "position"))) +
                     "</td><td class=\"who\">" + escape(textOf(member(team, "name"))) + "</td>";
+            totalPoints(team);
             const Json& days = listOf(team, "days");
             for (std::size_t i = 0; i < days_.size(); ++i) {
                 out_ += "<td class=\"n\">";
@@ -326,7 +332,7 @@ class ResultsPage {
                 }
                 out_ += "</td>";
             }
-            totals(team);
+            fishAndWeight(team);
         }
         out_ += "</tbody></table></div>";
     }
@@ -345,6 +351,7 @@ class ResultsPage {
             if (auto team = textOf(member(angler, "team")); !team.empty())
                 out_ += "<span class=\"sub\">" + escape(team) + "</span>";
             out_ += "</td>";
+            totalPoints(angler);
             const Json& days = listOf(angler, "days");
             for (std::size_t i = 0; i < days_.size(); ++i) {
                 out_ += "<td class=\"n\">";
@@ -355,7 +362,7 @@ class ResultsPage {
                     out_ += "<span class=\"sub\">" + std::string(l_.peg) + " " + escape(peg) + "</span>";
                 out_ += "</td>";
             }
-            totals(angler);
+            fishAndWeight(angler);
         }
         out_ += "</tbody></table></div>";
     }

@@ -45,6 +45,54 @@ TEST(ResultsPage, ShowsTeamsAnglersAndDraw) {
     EXPECT_TRUE(contains(renderResultsPage(kDocument, "", PageLanguage::af), "Individuele uitslae"));
 }
 
+// The texts of the cells of the first `rows` rows of the n-th results table (not the draw's),
+// tags left out.
+std::vector<std::vector<std::string>> tableCells(const std::string& html, int n, int rows) {
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) at = html.find("<table>", at) + 1;
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < rows; ++r) {
+        at = html.find("<tr", at);
+        const std::size_t end = html.find("</tr>", at);
+        std::vector<std::string> cells;
+        for (std::size_t c = html.find("<t", at + 1); c < end; c = html.find("<t", c + 1)) {
+            const std::size_t close = html.find(html[c + 2] == 'h' ? "</th>" : "</td>", c);
+            std::string text;
+            bool inTag = false;
+            for (char ch : html.substr(c, close - c)) {
+                if (ch == '<' || ch == '>') inTag = ch == '<';
+                else if (!inTag) text += ch;
+            }
+            cells.push_back(text);
+            c = close;
+        }
+        out.push_back(cells);
+        at = end;
+    }
+    return out;
+}
+
+TEST(ResultsPage, PositionNameAndTotalComeBeforeTheDays) {
+    // A phone shows the first columns; the days, fish and weight scroll.
+    const std::string html = renderResultsPage(kDocument, "", PageLanguage::en);
+    using Row = std::vector<std::string>;
+    struct Case {
+        int table;
+        Row head;
+        Row first;
+    } cases[] = {
+        {0,
+         {"Pos.", "Team", "Points", "Day 1", "Day 2", "Day 3", "Fish", "Weight (kg)"},
+         {"1", "Wes", "43.5", "31 (2)", "12.5 (1)", "–", "12", "12.35"}},
+        {1,
+         {"Pos.", "Angler", "Points", "Day 1", "Day 2", "Day 3", "Fish", "Weight (kg)"},
+         {"1", "JanWes", "12.5", "12.5Peg A7", "–", "–Peg B3", "3", "2.50"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tableCells(html, c.table, 2), (std::vector<Row>{c.head, c.first})) << c.table;
+    }
+}
+
 TEST(ResultsPage, OddMemberTypesRenderWithoutFailing) {
     const char* odd[] = {
         R"({"teams":[{"position":"x","name":7,"days":{"a":1},"fish":null,"weightKg":"heavy","points":[1]}]})",
