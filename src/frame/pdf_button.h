@@ -1,0 +1,44 @@
+#pragma once
+// The one control that offers a PDF document: "PDF: " and the document's name. A click
+// builds the document, asks where to save it and writes it; then "Show in folder" is offered
+// beside it, or the error is shown when building or writing failed.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace vb {
+
+class Language;
+
+class PdfButton : public QWidget {
+    Q_OBJECT
+  public:
+    enum class Style { secondary, primary };
+    // Label and title are asked for when shown and when clicked, so both follow a language
+    // switch; the title becomes the proposed file name. `make` returns the PDF bytes.
+    PdfButton(const Language& language, std::function<QString()> label, std::function<QString()> title,
+              std::function<std::string()> make, Style style = Style::secondary, QWidget* parent = nullptr);
+
+    QPushButton* button() const { return button_; }
+
+  private:
+    void click();
+    void retranslate();
+
+    const Language& language_;
+    std::function<QString()> label_;
+    std::function<QString()> title_;
+    std::function<std::string()> make_;
+    bool busy_ = false;
+    QString savedPath_;
+    QPushButton* button_;
+    QPushButton* showInFolder_;
+    QLabel* error_;
+};
+
+}  // namespace vb

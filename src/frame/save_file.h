@@ -1,0 +1,30 @@
+#pragma once
+// Saving a file the user picks in the save dialog, and showing a saved file in the
+// platform's file manager.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vb {
+
+// One file type of the save dialog: "PDF" with the extensions {"pdf"} (no dots).
+struct FileFilter {
+    QString displayName;
+    QStringList extensions;
+};
+
+// Shows the modal save dialog over `parent`'s window with `proposedName` and the one filter,
+// then writes the content to the chosen path, creating or replacing the file. Returns the
+// path written, or an empty path when the user cancelled (nothing is written). A failed write
+// throws std::runtime_error naming the path. Text is written as UTF-8.
+QString saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes, const FileFilter& filter);
+QString saveFile(QWidget* parent, const QString& proposedName, const QString& text, const FileFilter& filter);
+
+// Shows the local file at `path` in the file manager: selected when the file manager offers
+// that (freedesktop FileManager1), else its folder opened. Nothing for an empty path.
+void revealFile(const QString& path);
+
+}  // namespace vb
