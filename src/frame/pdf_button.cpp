@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <exception>
 
@@ -10,6 +9,7 @@
 #include "frame/save_file.h"
 #include "frame/theme.h"
 #include "reports/safe_file_name.h"
+#include "sync/chain.h"
 
 namespace vb {
 
@@ -49,19 +49,26 @@ void PdfButton::click() {
     savedPath_.clear();
     error_->clear();
     retranslate();
-    QString path;
-    QString failure;
-    // The page may go away while the save dialog is open.
-    const QPointer<PdfButton> self(this);
+    std::string bytes;
     try {
         // Built before the dialog: a document that cannot be made opens no dialog.
-        const std::string bytes = make_();
-        path = saveFile(this, qtText(safeFileName(stdText(title_()), "pdf")), QByteArray::fromStdString(bytes),
-                        FileFilter{QStringLiteral("PDF"), {QStringLiteral("pdf")}});
+        bytes = make_();
     } catch (const std::exception& e) {
-        failure = qtText(e.what());
+        return finish({}, qtText(e.what()));
     }
-    if (!self) return;
+    on(this, saveFile(this, qtText(safeFileName(stdText(title_()), "pdf")), QByteArray::fromStdString(bytes),
+                      FileFilter{QStringLiteral("PDF"), {QStringLiteral("pdf")}}))
+        .always([this](const QFuture<QString>& done) {
+            try {
+                rethrowFailure(done);
+                finish(done.result(), {});
+            } catch (const std::exception& e) {
+                finish({}, qtText(e.what()));
+            }
+        });
+}
+
+void PdfButton::finish(const QString& path, const QString& failure) {
     savedPath_ = path;
     error_->setText(failure);
     busy_ = false;

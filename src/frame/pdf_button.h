@@ -28,6 +28,8 @@ class PdfButton : public QWidget {
 
   private:
     void click();
+    // Ends a click: the saved path (empty when cancelled or failed) or the failure's message.
+    void finish(const QString& path, const QString& failure);
     void retranslate();
 
     const Language& language_;

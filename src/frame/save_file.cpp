@@ -8,32 +8,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QUrl>
+#include <memory>
 #include <stdexcept>
 
 #include "frame/language.h"
 
 namespace vb {
 namespace {
-
-// The chosen path, empty when cancelled.
-QString askSavePath(QWidget* parent, const QString& proposedName, const FileFilter& filter) {
-    QStringList patterns;
-    for (const QString& extension : filter.extensions) patterns << QStringLiteral("*.") + extension;
-    // A directory that is a file name makes the dialog propose that name.
-    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(), proposedName,
-                                   filter.displayName + QStringLiteral(" (") + patterns.join(' ') + ')');
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    // The window under the dialog may be rebuilt and take the dialog with it while it is open.
-    const QPointer<QFileDialog> guard(dialog);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!guard) return {};
-    const QString path = accepted ? dialog->selectedFiles().value(0) : QString();
-    delete dialog;
-    return path;
-}
 
 QString write(const QString& path, const QByteArray& content, QIODevice::OpenMode mode) {
     // Written beside the target and renamed over it, so a failed write leaves an older file whole.
@@ -44,16 +28,47 @@ QString write(const QString& path, const QByteArray& content, QIODevice::OpenMod
     return path;
 }
 
-}  // namespace
-
-QString saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes, const FileFilter& filter) {
-    const QString path = askSavePath(parent, proposedName, filter);
-    return path.isEmpty() ? path : write(path, bytes, {});
+// Opens the dialog and returns at once; the future ends when it is answered and the file written.
+QFuture<QString> askAndWrite(QWidget* parent, const QString& proposedName, const QByteArray& content,
+                             QIODevice::OpenMode mode, const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& extension : filter.extensions) patterns << QStringLiteral("*.") + extension;
+    // A directory that is a file name makes the dialog propose that name.
+    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(), proposedName,
+                                   filter.displayName + QStringLiteral(" (") + patterns.join(' ') + ')');
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise, content, mode](int result) {
+        const QString path = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        try {
+            promise->addResult(path.isEmpty() ? path : write(path, content, mode));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    // The window under the dialog may go first and take the dialog with it: nothing is saved.
+    QObject::connect(dialog, &QObject::destroyed, [promise] {
+        if (promise->future().isFinished()) return;
+        promise->addResult(QString());
+        promise->finish();
+    });
+    dialog->open();
+    return promise->future();
 }
 
-QString saveFile(QWidget* parent, const QString& proposedName, const QString& text, const FileFilter& filter) {
-    const QString path = askSavePath(parent, proposedName, filter);
-    return path.isEmpty() ? path : write(path, text.toUtf8(), QIODevice::Text);
+}  // namespace
+
+QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes,
+                          const FileFilter& filter) {
+    return askAndWrite(parent, proposedName, bytes, {}, filter);
+}
+
+QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QString& text,
+                          const FileFilter& filter) {
+    return askAndWrite(parent, proposedName, text.toUtf8(), QIODevice::Text, filter);
 }
 
 void revealFile(const QString& path) {

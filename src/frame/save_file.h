@@ -3,6 +3,7 @@
 // platform's file manager.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -16,12 +17,15 @@ struct FileFilter {
     QStringList extensions;
 };
 
-// Shows the modal save dialog over `parent`'s window with `proposedName` and the one filter,
-// then writes the content to the chosen path, creating or replacing the file. Returns the
-// path written, or an empty path when the user cancelled (nothing is written). A failed write
-// throws std::runtime_error naming the path. Text is written as UTF-8.
-QString saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes, const FileFilter& filter);
-QString saveFile(QWidget* parent, const QString& proposedName, const QString& text, const FileFilter& filter);
+// Opens the save dialog over `parent`'s window with `proposedName` and the one filter and
+// returns at once; when it is answered, writes the content to the chosen path, creating or
+// replacing the file. The future gives the path written, or an empty path when the user
+// cancelled (nothing is written); a failed write fails it with std::runtime_error naming the
+// path. Text is written as UTF-8.
+QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes,
+                          const FileFilter& filter);
+QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QString& text,
+                          const FileFilter& filter);
 
 // Shows the local file at `path` in the file manager: selected when the file manager offers
 // that (freedesktop FileManager1), else its folder opened. Nothing for an empty path.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "accessibility.h"
 #include "frame/language.h"
 #include "frame/save_file.h"
+#include "sync/wait.h"
 
 namespace vb {
 namespace {
@@ -45,6 +47,15 @@ void answerSaveDialog(SeenDialog& seen, const QString& path, std::function<void(
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, as Save does
         }
     });
+}
+
+// Runs the event loop until the button has finished its click (the dialog is answered on
+// the first turn; the save ends a few turns later).
+void waitUntilDone(const PdfButton& button) {
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!button.button()->isEnabled() && deadline.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 QByteArray contentOf(const QString& path) {
@@ -126,7 +137,7 @@ TEST_F(PdfButtonCase, SavesCancelsAndShowsFailures) {
             button->button()->click();
         });
         QTest::mouseClick(pdfButton, Qt::LeftButton);
-        QApplication::processEvents();  // an unanswered timer finds no dialog
+        waitUntilDone(*button);
 
         EXPECT_EQ(made, madeBefore + 1);
         EXPECT_EQ(seen.opened, !*step.makeFailure);
@@ -156,6 +167,7 @@ TEST_F(PdfButtonCase, TextsFollowTheLanguage) {
     SeenDialog seen;
     answerSaveDialog(seen, folder.filePath("report.pdf"));
     QTest::mouseClick(button->button(), Qt::LeftButton);
+    waitUntilDone(*button);
     language.setLang("en");
     EXPECT_EQ(shown(QAccessible::Button, "PDF: Team results"), 1u);
     EXPECT_EQ(shown(QAccessible::Button, "Show in folder"), 1u);
@@ -166,9 +178,10 @@ TEST(SaveFile, WritesTextAsUtf8) {
     const QString path = folder.filePath("rules.vbrules");
     SeenDialog seen;
     answerSaveDialog(seen, path);
-    EXPECT_EQ(saveFile(nullptr, "Oewerhengel 2025.1.vbrules", QStringLiteral("{\"name\": \"Oewerhengel – bank\"}\n"),
-                       FileFilter{"Vangbord", {"vbrules"}}),
-              path);
+    const QString text = QStringLiteral("{\"name\": \"Oewerhengel – bank\"}\n");
+    EXPECT_EQ(
+        waitFor(saveFile(nullptr, "Oewerhengel 2025.1.vbrules", text, FileFilter{"Vangbord", {"vbrules"}})),
+        path);
     EXPECT_EQ(seen.proposedName, "Oewerhengel 2025.1.vbrules");
     EXPECT_EQ(seen.filters, QStringList{"Vangbord (*.vbrules)"});
     EXPECT_EQ(contentOf(path), "{\"name\": \"Oewerhengel \xe2\x80\x93 bank\"}\n");
