@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "entries/entries.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
-#include "entries/entries.h"
 
 namespace {
 

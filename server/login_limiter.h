@@ -17,7 +17,8 @@ class LoginLimiter {
 
     // Counts an attempt for the pair when it arrives, before the password is checked, so that
     // a burst cannot get past the limit while the hashes are still being computed. False: refused.
-    bool tryAttempt(const std::string& name, const std::string& address, Clock::time_point now = Clock::now());
+    bool tryAttempt(const std::string& name, const std::string& address,
+                    Clock::time_point now = Clock::now());
     // A right password: the pair starts again with a clean count.
     void recordSuccess(const std::string& name, const std::string& address);
 

@@ -1,8 +1,8 @@
 // vangbord-cli entries: a record file flattened into the keyed entries that sync exchanges.
 
 #include "cli/command.h"
-#include "model/json.h"
 #include "entries/entries.h"
+#include "model/json.h"
 
 namespace vb::cli {
 namespace {

@@ -10,13 +10,13 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "pages/desktop_pages.h"
-#include "sync/publish_client.h"
 #include "store/competition_store.h"
 #include "sync/accounts.h"
 #include "sync/api_client.h"
 #include "sync/credential_store.h"
 #include "sync/http_json.h"
 #include "sync/profile.h"
+#include "sync/publish_client.h"
 #include "sync/sync_engine.h"
 
 namespace vb {

@@ -9,9 +9,9 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "model/text.h"
-#include "sync/publish_client.h"
 #include "sync/accounts.h"
 #include "sync/chain.h"
+#include "sync/publish_client.h"
 
 namespace vb {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "entries/entries.h"
+#include "entries/wire.h"
 #include "model/record.h"
 #include "model/rule_set.h"
 #include "store/competition_text.h"
 #include "store/database_service.h"
-#include "entries/entries.h"
-#include "entries/wire.h"
 
 namespace vb {
 

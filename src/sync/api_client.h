@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/json.h"
 #include "entries/entries.h"
 #include "entries/wire.h"
+#include "model/json.h"
 #include "sync/http_json.h"
 #include "sync/session.h"
 

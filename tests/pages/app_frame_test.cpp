@@ -162,7 +162,7 @@ TEST_F(SessionTest, LogOutAsksWithThePendingCountAndTheSamePageReturns) {
 
     server.start();
     app.logIn("anna", "vis-en-aas", server.url());
-    app.page<SettingsPage>();                                 // the page before logging out
+    app.page<SettingsPage>();                                   // the page before logging out
     EXPECT_EQ(waitFor(app.services().sync.pendingCount()), 0);  // the waiting competitions went up
 
     click(app.find<QPushButton>("logOut", app.window().accountBar()));

@@ -16,7 +16,7 @@ TEST(LoginLimiter, FiveAttemptsThenTheNameFromThatAddressWaitsFifteenMinutes) {
     } steps[] = {
         {0s, "Sam", "10.0.0.1", true},
         {1s, "sam", "10.0.0.1", true},
-        {2s, "SAM", "10.0.0.1", true},  // other spellings are the same name
+        {2s, "SAM", "10.0.0.1", true},                 // other spellings are the same name
         {3s, "\uFF53\uFF41\uFF4D", "10.0.0.1", true},  // full-width "sam"
         {4s, "sam", "10.0.0.1", true},
         {5s, "sam", "10.0.0.1", false},

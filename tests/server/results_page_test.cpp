@@ -60,8 +60,10 @@ std::vector<std::vector<std::string>> tableCells(const std::string& html, int n,
             std::string text;
             bool inTag = false;
             for (char ch : html.substr(c, close - c)) {
-                if (ch == '<' || ch == '>') inTag = ch == '<';
-                else if (!inTag) text += ch;
+                if (ch == '<' || ch == '>')
+                    inTag = ch == '<';
+                else if (!inTag)
+                    text += ch;
             }
             cells.push_back(text);
             c = close;
