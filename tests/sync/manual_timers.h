@@ -28,8 +28,6 @@ class ManualTimers : public TimerSource {
         return std::make_unique<ManualTimer>(*this, repeat, std::move(timeout));
     }
 
-    // Milliseconds since the clock was made.
-    std::int64_t now() const { return now_; }
     // Moves the clock by `ms` (0 fires what is due now).
     void advance(std::int64_t ms) {
         const std::int64_t end = now_ + ms;
