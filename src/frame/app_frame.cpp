@@ -151,6 +151,11 @@ void AppFrame::showMainWidget(QWidget* widget) {
     main_->show();
 }
 
+void AppFrame::closePage() {
+    delete main_;
+    main_ = nullptr;
+}
+
 void AppFrame::setAccountBar(QWidget* bar) {
     if (accountBar_) {
         accountBar_->hide();

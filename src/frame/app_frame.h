@@ -52,6 +52,9 @@ class AppFrame : public QMainWindow {
     // The widget in the main area (the log-in page while logged out), or nullptr before start.
     QWidget* mainWidget() const { return main_; }
     QWidget* accountBar() const { return accountBar_; }
+    // Ends the page at once (the program is ending): what a page does on leaving, such as a
+    // waiting save, it does as it is destroyed.
+    void closePage();
 
   private:
     void onSessionChanged();

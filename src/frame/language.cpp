@@ -42,6 +42,13 @@ QString Language::dateTimeText(const std::string& iso) const {
     return here.toString(time.date(), QLocale::ShortFormat) + ' ' + here.toString(time.time(), "HH:mm:ss");
 }
 
+QString Language::shortDateTimeText(const std::string& iso) const {
+    const QDateTime time = localTime(iso);
+    if (!time.isValid()) return qtText(iso);
+    const QLocale here = locale();
+    return here.toString(time.date(), QLocale::ShortFormat) + ' ' + here.toString(time.time(), QLocale::ShortFormat);
+}
+
 QString Language::timeOfDayText(const std::string& iso) const {
     const QDateTime time = localTime(iso);
     return time.isValid() ? locale().toString(time.time(), "HH:mm") : QString();

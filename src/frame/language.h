@@ -42,6 +42,9 @@ class Language : public QObject {
     // An ISO 8601 time as local date and time with seconds ("2025-03-01 10:15:07");
     // the text itself when it is not a time.
     QString dateTimeText(const std::string& iso) const;
+    // An ISO 8601 time as local date and time in the short styles of af-ZA / en-ZA; the text
+    // itself when it is not a time.
+    QString shortDateTimeText(const std::string& iso) const;
     // An ISO 8601 time as the local hour and minute, two digits each ("09:05").
     QString timeOfDayText(const std::string& iso) const;
 

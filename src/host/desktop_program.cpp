@@ -1,5 +1,7 @@
 #include "host/desktop_program.h"
 
+#include "sync/wait.h"
+
 namespace vb {
 
 DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defaultSite,
@@ -19,6 +21,15 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
     sync_.runSchedulerWhileLoggedIn();
     theme_.apply();
     window_.start(pages_);
+}
+
+DesktopProgram::~DesktopProgram() {
+    window_.closePage();
+    try {
+        waitFor(sync_.writesDone());
+    } catch (const std::exception&) {
+        // A failed write has already been reported where it was made.
+    }
 }
 
 }  // namespace vb

@@ -27,6 +27,9 @@ class DesktopProgram {
     // system's colour preference, read before the program puts its own palette on.
     DesktopProgram(const QString& profileFolder, const QString& defaultSite, bool systemPrefersDark);
 
+    // Ends the page (which starts a waiting save) and waits until the store has every write.
+    ~DesktopProgram();
+
     AppServices& services() { return services_; }
     AppFrame& window() { return window_; }
 

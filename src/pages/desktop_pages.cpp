@@ -2,6 +2,7 @@
 
 #include "pages/account_bar.h"
 #include "pages/competition_list_page.h"
+#include "pages/competition_page.h"
 #include "pages/login_page.h"
 #include "pages/placeholder_pages.h"
 #include "pages/settings_page.h"
@@ -21,8 +22,7 @@ QWidget* DesktopPages::page(const Page& page) {
         case Page::Kind::home:
             return new CompetitionListPage(services_, [this](const Page& next) { frame_.navigate(next); });
         case Page::Kind::competition:
-            return new CompetitionPlaceholderPage(services_, page.competitionId,
-                                                  [this] { frame_.navigate({}); });
+            return new CompetitionPage(services_, page.competitionId, [this] { frame_.navigate({}); });
         case Page::Kind::ruleSets:
             return new RuleSetsPlaceholderPage(services_);
         case Page::Kind::settings:

@@ -110,6 +110,10 @@ QFuture<T> SyncEngine::queued(std::function<QFuture<T>()> step) {
     return promise->future();
 }
 
+QFuture<void> SyncEngine::writesDone() {
+    return queued<void>([] { return QtFuture::makeReadyFuture(); });
+}
+
 void SyncEngine::runNextStep() {
     if (stepRunning_ || steps_.empty()) return;
     auto step = std::move(steps_.front());

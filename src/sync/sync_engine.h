@@ -86,6 +86,9 @@ class SyncEngine : public QObject {
     // record (nothing without a session, or when the website has none).
     QFuture<std::optional<CompetitionRecord>> downloadRecord(const std::string& id);
 
+    // Finishes once every write queued before it has run (the program waits for it as it ends).
+    QFuture<void> writesDone();
+
     // ---- Passes ----
 
     // One pass; while one runs, the same pass. Finishes when the pass has ended, whatever

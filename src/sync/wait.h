@@ -1,6 +1,7 @@
 #pragma once
-// For vangbord-cli and tests only, never for the desktop program: runs the event loop until
-// a future has finished, then gives its result or rethrows its failure.
+// For vangbord-cli and tests, and for the desktop program only as it ends (its last writes):
+// runs the event loop until a future has finished, then gives its result or rethrows its
+// failure.
 
 #include <QEventLoop>
 #include <QFuture>

@@ -12,7 +12,7 @@
 #include "accessibility.h"
 #include "frame_test_support.h"
 #include "import/safbaf_workbook.h"
-#include "pages/placeholder_pages.h"
+#include "pages/competition_page.h"
 #include "program_fixture.h"
 #include "support/test_server.h"
 #include "support/workbook_fixture.h"
@@ -170,7 +170,7 @@ TEST_F(ListPageTest, CreatesFromTheFormWithEnterAndTheSectionsRuleSet) {
     EXPECT_EQ(name->text(), "   Kaapse Kampioenskap ");
 
     QTest::keyClick(name, Qt::Key_Return);
-    auto* opened = app.page<CompetitionPlaceholderPage>();
+    auto* opened = app.page<CompetitionPage>();
     const std::string id = app.window().page().competitionId;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return app.find<QLabel>("competitionName", opened)->text() == "Kaapse Kampioenskap"; }, 20000));
@@ -238,7 +238,7 @@ TEST_F(ListPageTest, ImportsAWorkbookAndSaysWhyABrokenOneFailed) {
     FederationWorkbook workbook = championshipWorkbook(4);
     workbook.classText = "Onbekende klas";
     chooseWorkbook(app, writeFile("kampioenskap.xlsx", workbook.bytes()));
-    app.page<CompetitionPlaceholderPage>();
+    app.page<CompetitionPage>();
     const auto record = waitFor(app.services().store.get(app.window().page().competitionId));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->rules.id(), "safbaf-disabled");

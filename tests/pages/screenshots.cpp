@@ -13,6 +13,7 @@
 #include "frame_test_support.h"
 #include "pages/account_bar.h"
 #include "pages/competition_list_page.h"
+#include "pages/competition_page.h"
 #include "pages/login_page.h"
 #include "pages/placeholder_pages.h"
 #include "pages/settings_page.h"
@@ -130,7 +131,7 @@ TEST(Screenshots, EveryPageAndStateInBothThemesAndLanguages) {
                 QTest::qWaitFor([&] { return !app.find<QLabel>("testNote")->text().isEmpty(); }, 20000));
             shots.take(&window, "settings");
             window.navigate({Page::Kind::competition, shared});
-            app.page<CompetitionPlaceholderPage>();
+            app.page<CompetitionPage>();
             shots.take(&window, "competition");
 
             // After a restart with a stored session, the waiting competition is counted before

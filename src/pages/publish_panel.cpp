@@ -1,0 +1,174 @@
+#include "pages/publish_panel.h"
+
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "frame/app_services.h"
+#include "frame/confirm.h"
+#include "frame/language.h"
+#include "frame/opener.h"
+#include "frame/page_parts.h"
+#include "frame/theme.h"
+#include "model/ids.h"
+#include "pages/competition_state.h"
+#include "publish/results_document.h"
+#include "sync/chain.h"
+#include "sync/publish_client.h"
+
+namespace vb {
+
+QString publishFailureText(const Language& language, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PublishError& e) {
+        QString text = language.text(e.key);
+        if (e.key == "publishServer") text += QStringLiteral(" (") + qtText(e.detail()) + ')';
+        return text;
+    } catch (const std::exception& e) {
+        return qtText(e.what());
+    }
+}
+
+PublishPanel::PublishPanel(AppServices& services, CompetitionState& state, QWidget* parent)
+    : QWidget(parent), services_(services), state_(state) {
+    publish_ = new QPushButton(this);
+    publish_->setObjectName("publish");
+    setStyleRole(publish_, "primary");
+    publishedAt_ = makeLabel(this, "muted");
+    publishedAt_->setObjectName("publishedAt");
+    setStyleRole(publishedAt_, "small");
+    copyLink_ = new QPushButton(this);
+    copyLink_->setObjectName("copyLink");
+    open_ = new QPushButton(this);
+    open_->setObjectName("openSite");
+    unpublish_ = new QPushButton(this);
+    unpublish_->setObjectName("unpublish");
+    for (QPushButton* link : {copyLink_, open_, unpublish_}) {
+        setStyleRole(link, "link");
+        setStyleRole(link, "small");
+    }
+    setStyleRole(unpublish_, "danger");
+    note_ = makeLabel(this, "muted", true);
+    note_->setObjectName("publishNote");
+    setStyleRole(note_, "small");
+    note_->setMaximumWidth(320);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* links = new QVBoxLayout;
+    links->setSpacing(0);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->setSpacing(0);
+    linkRow->addWidget(copyLink_);
+    linkRow->addWidget(open_);
+    linkRow->addWidget(unpublish_);
+    links->addWidget(publishedAt_);
+    links->addLayout(linkRow);
+    row->addWidget(note_);
+    row->addWidget(publish_);
+    row->addLayout(links);
+
+    connect(publish_, &QPushButton::clicked, this, &PublishPanel::publish);
+    connect(copyLink_, &QPushButton::clicked, this, &PublishPanel::copyLink);
+    connect(open_, &QPushButton::clicked, this, &PublishPanel::openPage);
+    connect(unpublish_, &QPushButton::clicked, this, &PublishPanel::askUnpublish);
+    connect(&state_, &CompetitionState::changed, this, &PublishPanel::update);
+    connect(&services_.language, &Language::changed, this, &PublishPanel::update);
+    update();
+}
+
+void PublishPanel::publish() {
+    if (busy_ || !state_.isOpen()) return;
+    busy_ = true;
+    setNote({});
+    const std::string slug = publishSlug(state_.record());
+    const Json document = buildResultsDocument(state_.record(), state_.results());
+    on(this, services_.publish.publish(document)).finally([this, slug](std::exception_ptr failure) {
+        busy_ = false;
+        if (failure) return setNote({}, publishFailureText(services_.language, failure));
+        state_.changeCompetition([&slug](Competition competition) {
+            PublishInfo info = competition.publish.value_or(PublishInfo{});
+            info.slug = slug;
+            info.publishedAt = nowIso();
+            competition.publish = std::move(info);
+            return competition;
+        });
+        setNote("publishedOk");
+    });
+    update();
+}
+
+void PublishPanel::askUnpublish() {
+    if (busy_) return;
+    ConfirmBox(this, services_.language, services_.language.text("confirmUnpublish"), [this] { unpublish(); });
+}
+
+void PublishPanel::unpublish() {
+    if (busy_ || !state_.isOpen() || !state_.competition().publish) return;
+    busy_ = true;
+    setNote({});
+    on(this, services_.publish.unpublish(state_.competition().publish->slug))
+        .finally([this](std::exception_ptr failure) {
+            busy_ = false;
+            if (failure) return setNote({}, publishFailureText(services_.language, failure));
+            state_.changeCompetition([](Competition competition) {
+                competition.publish.reset();
+                return competition;
+            });
+            setNote("unpublishedOk");
+        });
+    update();
+}
+
+void PublishPanel::copyLink() {
+    QGuiApplication::clipboard()->setText(address());
+    setNote("linkCopied");
+}
+
+void PublishPanel::openPage() {
+    openAddress(address());
+}
+
+QString PublishPanel::address() const {
+    if (!state_.isOpen() || !state_.competition().publish) return {};
+    return qtText(services_.publish.pageAddress(state_.competition().publish->slug));
+}
+
+void PublishPanel::setNote(const QString& key, const QString& failure) {
+    noteKey_ = key;
+    failure_ = failure;
+    update();
+}
+
+void PublishPanel::update() {
+    const Language& language = services_.language;
+    const bool published = state_.isOpen() && state_.competition().publish.has_value();
+    publish_->setText(language.text(busy_ ? "making" : published ? "republish" : "publish"));
+    publish_->setToolTip(language.text("publishHint"));
+    publish_->setEnabled(!busy_);
+    publishedAt_->setVisible(published);
+    copyLink_->setVisible(published);
+    open_->setVisible(published);
+    unpublish_->setVisible(published);
+    unpublish_->setEnabled(!busy_);
+    if (published)
+        publishedAt_->setText(language.text(
+            "publishedAt",
+            {{"when", stdText(language.shortDateTimeText(state_.competition().publish->publishedAt))}}));
+    copyLink_->setText(language.text("copyLink"));
+    open_->setText(language.text("openSite"));
+    unpublish_->setText(language.text("unpublish"));
+    const bool failed = noteKey_.isEmpty() && !failure_.isEmpty();
+    note_->setText(failed ? failure_ : noteKey_.isEmpty() ? QString() : language.text(stdText(noteKey_)));
+    note_->setVisible(!note_->text().isEmpty());
+    setStyleRole(note_, "error", failed);
+    setStyleRole(note_, "muted", !failed);
+}
+
+}  // namespace vb
