@@ -18,33 +18,13 @@
 #include "pages/placeholder_pages.h"
 #include "pages/settings_page.h"
 #include "program_fixture.h"
+#include "shots.h"
 #include "support/test_server.h"
 
 namespace vb::test {
 namespace {
 
 constexpr const char* kPassword = "hoek-en-lyn";
-
-class Shots {
-  public:
-    Shots(ThemeName theme, const char* lang)
-        : prefix_(QString("%1-%2-").arg(theme == ThemeName::dark ? "dark" : "light", lang)) {
-        QDir().mkpath(folder());
-    }
-    static QString folder() { return qEnvironmentVariable("VB_SCREENSHOTS_DIR", "screenshots"); }
-    // After the events the last change posted (layouts, shows, deletions) are handled.
-    void take(QWidget* widget, const char* name) {
-        for (int round = 0; round < 3; ++round) QApplication::processEvents();
-        takeNow(widget, name);
-    }
-    // Without turning the event loop, for a state that lasts only until it turns again.
-    void takeNow(QWidget* widget, const char* name) {
-        ASSERT_TRUE(widget->grab().save(QDir(folder()).filePath(prefix_ + name + ".png")));
-    }
-
-  private:
-    QString prefix_;
-};
 
 std::string save(ProgramFixture& app, const std::string& name, const std::string& section = {}) {
     const RuleSet& rules = builtInRuleSets().front();
