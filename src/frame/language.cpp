@@ -46,7 +46,8 @@ QString Language::shortDateTimeText(const std::string& iso) const {
     const QDateTime time = localTime(iso);
     if (!time.isValid()) return qtText(iso);
     const QLocale here = locale();
-    return here.toString(time.date(), QLocale::ShortFormat) + ' ' + here.toString(time.time(), QLocale::ShortFormat);
+    return here.toString(time.date(), QLocale::ShortFormat) + ' ' +
+           here.toString(time.time(), QLocale::ShortFormat);
 }
 
 QString Language::timeOfDayText(const std::string& iso) const {

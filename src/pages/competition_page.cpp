@@ -36,22 +36,32 @@ constexpr std::array kTabs{CompetitionTab::teams, CompetitionTab::draw, Competit
 
 const char* tabKey(CompetitionTab tab) {
     switch (tab) {
-        case CompetitionTab::teams: return "teams";
-        case CompetitionTab::draw: return "draw";
-        case CompetitionTab::scoreCards: return "scoreCards";
-        case CompetitionTab::results: return "results";
-        case CompetitionTab::rules: return "rules";
+        case CompetitionTab::teams:
+            return "teams";
+        case CompetitionTab::draw:
+            return "draw";
+        case CompetitionTab::scoreCards:
+            return "scoreCards";
+        case CompetitionTab::results:
+            return "results";
+        case CompetitionTab::rules:
+            return "rules";
     }
     return "";
 }
 
 QWidget* makeTab(CompetitionTab tab, AppServices& services, CompetitionState& state, QWidget* parent) {
     switch (tab) {
-        case CompetitionTab::teams: return new TeamsTab(services, state, parent);
-        case CompetitionTab::draw: return new DrawTab(services, state, parent);
-        case CompetitionTab::scoreCards: return new ScoreCardsTab(services, state, parent);
-        case CompetitionTab::results: return new ResultsTab(services, state, parent);
-        case CompetitionTab::rules: return new RulesTab(services, state, parent);
+        case CompetitionTab::teams:
+            return new TeamsTab(services, state, parent);
+        case CompetitionTab::draw:
+            return new DrawTab(services, state, parent);
+        case CompetitionTab::scoreCards:
+            return new ScoreCardsTab(services, state, parent);
+        case CompetitionTab::results:
+            return new ResultsTab(services, state, parent);
+        case CompetitionTab::rules:
+            return new RulesTab(services, state, parent);
     }
     return nullptr;
 }
@@ -208,9 +218,8 @@ void CompetitionPage::load() {
 
 void CompetitionPage::opened() {
     const Competition& competition = state_->competition();
-    const bool drawn =
-        std::any_of(competition.days.begin(), competition.days.end(),
-                    [](const CompetitionDay& day) { return !day.subZones.empty(); });
+    const bool drawn = std::any_of(competition.days.begin(), competition.days.end(),
+                                   [](const CompetitionDay& day) { return !day.subZones.empty(); });
     setStatus(Status::open);
     showTab(drawn ? CompetitionTab::scoreCards : CompetitionTab::teams);
 }

@@ -102,26 +102,27 @@ void CompetitionState::save() {
     CompetitionRecord base = std::exchange(base_, handed);
     QFuture<CompetitionRecord> saved = services_.sync.saveRecordChanges(base, handed);
     ++savesRunning_;
-    on(this, saved).always([this, generation, base = std::move(base)](const QFuture<CompetitionRecord>& done) {
-        --savesRunning_;
-        std::optional<CompetitionRecord> stored;
-        try {
-            rethrowFailure(done);
-            stored = done.result();
-        } catch (const std::exception&) {
-        }
-        if (!stored) {
-            // Nothing was stored: the next save starts from the old base again and the change
-            // stays pending, so leaving the page tries once more.
-            if (generation == editGeneration_) base_ = base;
-            return;
-        }
-        // A newer change stays pending and is saved by its own timer on top of this one.
-        if (generation != editGeneration_) return;
-        base_ = *stored;
-        setPending(false);
-        if (*stored != *record_) setRecord(std::move(*stored));
-    });
+    on(this, saved)
+        .always([this, generation, base = std::move(base)](const QFuture<CompetitionRecord>& done) {
+            --savesRunning_;
+            std::optional<CompetitionRecord> stored;
+            try {
+                rethrowFailure(done);
+                stored = done.result();
+            } catch (const std::exception&) {
+            }
+            if (!stored) {
+                // Nothing was stored: the next save starts from the old base again and the change
+                // stays pending, so leaving the page tries once more.
+                if (generation == editGeneration_) base_ = base;
+                return;
+            }
+            // A newer change stays pending and is saved by its own timer on top of this one.
+            if (generation != editGeneration_) return;
+            base_ = *stored;
+            setPending(false);
+            if (*stored != *record_) setRecord(std::move(*stored));
+        });
 }
 
 void CompetitionState::reload() {

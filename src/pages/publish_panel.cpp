@@ -106,7 +106,8 @@ void PublishPanel::publish() {
 
 void PublishPanel::askUnpublish() {
     if (busy_) return;
-    ConfirmBox(this, services_.language, services_.language.text("confirmUnpublish"), [this] { unpublish(); });
+    ConfirmBox(this, services_.language, services_.language.text("confirmUnpublish"),
+               [this] { unpublish(); });
 }
 
 void PublishPanel::unpublish() {
