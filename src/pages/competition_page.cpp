@@ -173,6 +173,8 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     tabArea_->setWidgetResizable(true);
     tabArea_->setFrameShape(QFrame::NoFrame);
     column->addWidget(tabArea_, 1);
+    // Takes the height while there is no tab (downloading), so the toolbar stays on top.
+    column->addStretch(0);
     if (state_->readOnly()) new PointerGuard(tabArea_, this);
 
     connect(backButton_, &QPushButton::clicked, this, [this] { back_(); });
