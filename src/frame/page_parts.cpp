@@ -1,6 +1,7 @@
 #include "frame/page_parts.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "frame/theme.h"
@@ -34,6 +35,23 @@ QFrame* makeCard(QWidget* parent) {
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
     return card;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* role) {
+    auto* button = new QPushButton(parent);
+    button->setCursor(Qt::PointingHandCursor);
+    if (role) setStyleRole(button, role);
+    return button;
+}
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
 }
 
 QLabel* makeLabel(QWidget* parent, const char* role, bool wrap) {

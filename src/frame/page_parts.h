@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
+#include <exception>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace vb {
@@ -22,6 +24,11 @@ class ScrollPage : public QScrollArea {
 
 // A card with a vertical layout (QFrame::layout()).
 QFrame* makeCard(QWidget* parent);
+// A button with the pointing hand and a style role of theme.qss (primary, danger, link, …)
+// or none.
+QPushButton* makeButton(QWidget* parent, const char* role = nullptr);
+// The message of a failure, for showing beside what failed.
+QString failureText(std::exception_ptr failure);
 // A label with a style role of theme.qss (heading, title, muted, error, badge, …) or none;
 // wrapping labels are for sentences.
 QLabel* makeLabel(QWidget* parent, const char* role = nullptr, bool wrap = false);

@@ -39,23 +39,6 @@ Expected<Competition, std::string> readWorkbook(const QString& path) {
     return loadSafbafWorkbook(bytes.toStdString());
 }
 
-QString failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return qtText(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown failure");
-}
-
-QPushButton* makeButton(QWidget* parent, const char* role = nullptr) {
-    auto* button = new QPushButton(parent);
-    button->setCursor(Qt::PointingHandCursor);
-    if (role) setStyleRole(button, role);
-    return button;
-}
-
 }  // namespace
 
 CompetitionListPage::CompetitionListPage(AppServices& services, Navigate navigate, QWidget* parent)

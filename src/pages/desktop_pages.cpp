@@ -4,7 +4,7 @@
 #include "pages/competition_list_page.h"
 #include "pages/competition_page.h"
 #include "pages/login_page.h"
-#include "pages/placeholder_pages.h"
+#include "pages/rule_sets_page.h"
 #include "pages/settings_page.h"
 
 namespace vb {
@@ -24,7 +24,7 @@ QWidget* DesktopPages::page(const Page& page) {
         case Page::Kind::competition:
             return new CompetitionPage(services_, page.competitionId, [this] { frame_.navigate({}); });
         case Page::Kind::ruleSets:
-            return new RuleSetsPlaceholderPage(services_);
+            return new RuleSetsPage(services_);
         case Page::Kind::settings:
             return new SettingsPage(services_);
     }

@@ -29,8 +29,8 @@ QString publishFailureText(const Language& language, std::exception_ptr failure)
         QString text = language.text(e.key);
         if (e.key == "publishServer") text += QStringLiteral(" (") + qtText(e.detail()) + ')';
         return text;
-    } catch (const std::exception& e) {
-        return qtText(e.what());
+    } catch (...) {
+        return failureText(std::current_exception());
     }
 }
 

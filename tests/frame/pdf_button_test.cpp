@@ -19,35 +19,14 @@
 #include "accessibility.h"
 #include "frame/language.h"
 #include "frame/save_file.h"
+#include "frame_test_support.h"
 #include "sync/wait.h"
 
 namespace vb {
 namespace {
 
-// What the save dialog showed when it was answered.
-struct SeenDialog {
-    bool opened = false;
-    QString proposedName;
-    QStringList filters;
-};
-
-// Answers the next save dialog with `path`, or cancels it when `path` is empty; `during`
-// runs while the dialog is open. Fills `seen` when a dialog is open on the next turn of the
-// event loop, so arm it right before the click.
-void answerSaveDialog(SeenDialog& seen, const QString& path, std::function<void()> during = {}) {
-    QTimer::singleShot(0, [&seen, path, during = std::move(during)] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        seen = {true, QFileInfo(dialog->selectedFiles().value(0)).fileName(), dialog->nameFilters()};
-        if (during) during();
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, as Save does
-        }
-    });
-}
+using test::answerSaveDialog;
+using test::SeenDialog;
 
 // Runs the event loop until the button has finished its click (the dialog is answered on
 // the first turn; the save ends a few turns later).

@@ -15,7 +15,7 @@
 #include "pages/competition_list_page.h"
 #include "pages/competition_page.h"
 #include "pages/login_page.h"
-#include "pages/placeholder_pages.h"
+#include "pages/rule_sets_page.h"
 #include "pages/settings_page.h"
 #include "program_fixture.h"
 #include "shots.h"
