@@ -117,9 +117,9 @@ td{background:var(--bg)}
 tbody tr:nth-child(even) td{background:var(--alt)}
 .n{text-align:right;font-variant-numeric:tabular-nums}
 .b{font-weight:700}
-.pos{position:sticky;left:0;width:2.6rem;min-width:2.6rem}
+.pos{position:sticky;left:0;box-sizing:border-box;width:2.6rem;min-width:2.6rem}
 .who{position:sticky;left:2.6rem;white-space:normal;min-width:8.5rem;max-width:12rem;
-box-shadow:1px 0 0 var(--line)}
+box-shadow:inset -1px 0 0 var(--line)}
 .sub{display:block;color:var(--muted);font-size:.75rem;font-weight:400}
 .dim{color:var(--muted)}
 details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
