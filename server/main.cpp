@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr const char* kUsage = R"(usage:
   vangbord-server [--data FILE] [--listen HOST:PORT] [--static DIR] [--public-url URL]
-                  [--tls-cert FILE --tls-key FILE]
+                  [--tls-cert FILE --tls-key FILE] [--max-connections N]
+                  [--max-connections-per-address N] [--timeout SECONDS]
   vangbord-server [--data FILE] user add NAME --role admin|scorer|viewer [--password-stdin]
   vangbord-server [--data FILE] user passwd NAME [--password-stdin]
   vangbord-server [--data FILE] user role NAME --role admin|scorer|viewer
@@ -36,6 +38,12 @@ constexpr const char* kUsage = R"(usage:
   --static DIR     serves the files of DIR under /updates/
   --public-url URL the site's address as anglers reach it, for the links publishing returns
   --tls-cert/--tls-key  serve HTTPS with this PEM certificate and key
+  --max-connections N   open connections at most (default 512)
+  --max-connections-per-address N
+                   open connections from one address at most (default 32; 0: no limit,
+                   for behind a reverse proxy)
+  --timeout SECONDS  time for a request's head to arrive, and the longest silence on a
+                   connection (default 10)
 )";
 
 struct ServeOptions {
@@ -45,6 +53,19 @@ struct ServeOptions {
     vb::site::WebsiteOptions website;
     std::vector<std::string> command;  // user/token command and its own arguments
 };
+
+unsigned parseCount(const std::string& option, const std::string& text, unsigned min, unsigned max) {
+    unsigned long value = 0;
+    std::size_t used = 0;
+    try {
+        value = std::stoul(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (used == 0 || used != text.size() || text[0] == '-' || value < min || value > max)
+        throw std::invalid_argument(option + " wants a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max));
+    return static_cast<unsigned>(value);
+}
 
 void parseListen(const std::string& text, ServeOptions& options) {
     auto colon = text.rfind(':');
@@ -90,6 +111,12 @@ ServeOptions parseArguments(int argc, char** argv) {
             options.website.tlsCert = value;
         else if (a == "--tls-key")
             options.website.tlsKey = value;
+        else if (a == "--max-connections")
+            options.website.limits.maxConnections = parseCount(a, value, 1, 100000);
+        else if (a == "--max-connections-per-address")
+            options.website.limits.maxConnectionsPerAddress = parseCount(a, value, 0, 100000);
+        else if (a == "--timeout")
+            options.website.limits.timeout = std::chrono::seconds(parseCount(a, value, 1, 3600));
         else
             throw std::invalid_argument("unknown argument " + a);
     }

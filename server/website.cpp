@@ -1,10 +1,9 @@
 #include "website.h"
 
-#include <httplib.h>
-
 #include <chrono>
-#include <cstdio>
-#include <semaphore>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "admin_commands.h"
@@ -22,25 +21,26 @@ constexpr std::size_t kMaxKeyLength = 1000;
 constexpr std::size_t kMaxDeviceLength = 200;
 constexpr std::size_t kMaxTokenLength = 200;
 
-void replyJson(httplib::Response& res, int status, const std::string& text) {
+void replyJson(HttpReply& res, int status, std::string text) {
     res.status = status;
-    res.set_content(text, kJsonType);
+    res.contentType = kJsonType;
+    res.body = std::move(text);
 }
 
-void replyOk(httplib::Response& res, Json body = Json::object()) {
+void replyOk(HttpReply& res, Json body = Json::object()) {
     Json reply{{"ok", true}};
     for (auto& [key, value] : body.items()) reply[key] = std::move(value);
     replyJson(res, 200, toJsonText(reply));
 }
 
-void replyError(httplib::Response& res, int status, const std::string& message) {
+void replyError(HttpReply& res, int status, const std::string& message) {
     replyJson(res, status, toJsonText(Json{{"ok", false}, {"error", message}}));
 }
 
 // The headers of the pages, and of the files under /updates/ (one may be a page).
-const httplib::Headers& pageHeaders() {
+const std::vector<std::pair<std::string, std::string>>& pageHeaders() {
     // The pages need nothing but their own inline style.
-    static const httplib::Headers headers{
+    static const std::vector<std::pair<std::string, std::string>> headers{
         {"Content-Security-Policy",
          "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
          "frame-ancestors 'none'"},
@@ -49,21 +49,21 @@ const httplib::Headers& pageHeaders() {
     return headers;
 }
 
-void replyHtml(httplib::Response& res, int status, std::string html) {
+void replyHtml(HttpReply& res, int status, std::string html) {
     res.status = status;
-    for (const auto& [name, value] : pageHeaders()) res.set_header(name, value);
-    // A page is one request with no assets: an idle keep-alive connection would only hold
-    // one of the server's threads while a crowd of phones opens the results.
-    res.set_header("Connection", "close");
-    res.set_content(std::move(html), kHtmlType);
+    res.headers = pageHeaders();
+    // A page is one request with no assets: no need to keep the connection open.
+    res.headers.emplace_back("Connection", "close");
+    res.contentType = kHtmlType;
+    res.body = std::move(html);
 }
 
-PageLanguage languageOf(const httplib::Request& req) {
-    return req.get_param_value("lang") == "en" ? PageLanguage::en : PageLanguage::af;
+PageLanguage languageOf(const HttpRequest& req) {
+    return req.param("lang") == "en" ? PageLanguage::en : PageLanguage::af;
 }
 
 // The request body as a JSON object; otherwise a 400 reply has been written.
-std::optional<Json> objectBody(const httplib::Request& req, httplib::Response& res) {
+std::optional<Json> objectBody(const HttpRequest& req, HttpReply& res) {
     std::string problem;
     auto body = parseJson(req.body, &problem);
     if (!body) {
@@ -134,63 +134,77 @@ bool isSafeHost(const std::string& host) {
 
 }  // namespace
 
-class Website::Routes {
+class Website::Routes : public HttpRoutes {
   public:
     Routes(SiteStore& store, const WebsiteOptions& options) : store_(store), options_(options) {}
 
-    void install(httplib::Server& server) {
-        server.Post("/api/v1/login", [this](const auto& req, auto& res) { login(req, res); });
-        server.Post("/api/v1/logout", [this](const auto& req, auto& res) { logout(req, res); });
-        server.Get("/api/v1/me", [this](const auto& req, auto& res) { me(req, res); });
-        server.Get("/api/v1/competitions", [this](const auto& req, auto& res) { competitions(req, res); });
-        server.Post("/api/v1/sync", [this](const auto& req, auto& res) { sync(req, res); });
-        server.Get("/api/publish.php", [this](const auto& req, auto& res) { testPublish(req, res); });
-        server.Post("/api/publish.php", [this](const auto& req, auto& res) { publish(req, res); });
-        server.Delete("/api/publish.php", [this](const auto& req, auto& res) { unpublish(req, res); });
-        server.Get("/c/([^/]+)", [this](const auto& req, auto& res) { page(req, res); });
-        server.Get("/", [this](const auto& req, auto& res) {
+    HttpReply answer(const HttpRequest& req) override {
+        HttpReply res;
+        const std::string& path = req.path;
+        const std::string& method = req.method;
+        if (method == "POST" && path == "/api/v1/login")
+            login(req, res);
+        else if (method == "POST" && path == "/api/v1/logout")
+            logout(req, res);
+        else if (method == "GET" && path == "/api/v1/me")
+            me(req, res);
+        else if (method == "GET" && path == "/api/v1/competitions")
+            competitions(req, res);
+        else if (method == "POST" && path == "/api/v1/sync")
+            sync(req, res);
+        else if (method == "GET" && path == "/api/publish.php")
+            testPublish(req, res);
+        else if (method == "POST" && path == "/api/publish.php")
+            publish(req, res);
+        else if (method == "DELETE" && path == "/api/publish.php")
+            unpublish(req, res);
+        else if (method == "GET" && path.starts_with("/c/") && path.find('/', 3) == std::string::npos)
+            page(req, res, path.substr(3));
+        else if (method == "GET" && path == "/")
             replyHtml(res, 200, renderIndexPage(store_.publications(), languageOf(req)));
-        });
-        server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return;
-            if (req.path.starts_with("/api/")) {
-                replyError(res, res.status,
-                           res.status == 413   ? "The request is too large."
-                           : res.status == 404 ? "No such operation."
-                                               : "HTTP " + std::to_string(res.status));
-            } else {
-                replyHtml(res, res.status, renderNotFoundPage(languageOf(req)));
-            }
-        });
-        server.set_exception_handler(
-            [](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
-                std::string what = "unknown error";
-                try {
-                    std::rethrow_exception(e);
-                } catch (const std::exception& x) {
-                    what = x.what();
-                } catch (...) {
-                }
-                std::fprintf(stderr, "vangbord-server: %s %s failed: %s\n", req.method.c_str(),
-                             req.path.c_str(), what.c_str());
-                replyError(res, 500, "The website failed to handle the request.");
-            });
+        else if (method == "GET" && path.starts_with("/updates/") && !options_.staticDir.empty())
+            updateFile(req, res, path.substr(9));
+        else
+            res = refusal(req, 404);
+        return res;
+    }
+
+    HttpReply refusal(const HttpRequest& req, int status) override {
+        HttpReply res;
+        if (status == 500) {
+            replyError(res, 500, "The website failed to handle the request.");
+        } else if (req.path.starts_with("/api/")) {
+            replyError(res, status,
+                       status == 413   ? "The request is too large."
+                       : status == 404 ? "No such operation."
+                       : status == 415 ? "The request body must be sent uncompressed."
+                       : status == 503 ? "The website is stopping. Try again in a moment."
+                                       : "HTTP " + std::to_string(status));
+        } else {
+            replyHtml(res, status, renderNotFoundPage(languageOf(req)));
+        }
+        return res;
+    }
+
+    // A log-in takes an argon2id hash of 64 MiB: they queue apart, two at a time.
+    bool isSlow(const HttpRequest& req) const override {
+        return req.method == "POST" && req.path == "/api/v1/login";
     }
 
   private:
-    std::optional<User> sessionUser(const httplib::Request& req) {
-        const std::string token = req.get_header_value("X-Vangbord-Session");
+    std::optional<User> sessionUser(const HttpRequest& req) {
+        const std::string token = req.header("X-Vangbord-Session");
         if (token.empty() || token.size() > kMaxTokenLength) return std::nullopt;
         return store_.sessionUser(tokenHash(token));
     }
 
-    std::optional<User> requireSession(const httplib::Request& req, httplib::Response& res) {
+    std::optional<User> requireSession(const HttpRequest& req, HttpReply& res) {
         auto user = sessionUser(req);
         if (!user) replyError(res, 401, "Not logged in, or the session has ended.");
         return user;
     }
 
-    void login(const httplib::Request& req, httplib::Response& res) {
+    void login(const HttpRequest& req, HttpReply& res) {
         auto body = objectBody(req, res);
         if (!body) return;
         auto username = textMember(*body, "username");
@@ -201,24 +215,15 @@ class Website::Routes {
         }
         if (device->size() > kMaxDeviceLength) return replyError(res, 400, "device is too long.");
         const std::string name = trimAscii(*username);
-        const std::string& address = req.remote_addr;
+        const std::string& address = req.address;
         // No account has a longer name; refused before the limiter or the store keeps it.
         if (name.size() > kMaxUserNameLength) return replyError(res, 401, "Wrong username or password.");
         if (!limiter_.tryAttempt(name, address))
             return replyError(res, 429, "Too many failed log-ins. Wait 15 minutes and try again.");
 
         auto account = store_.findAccount(name);
-        bool valid;
-        {
-            // argon2id takes 64 MiB a go: a burst of log-ins queues here instead of exhausting memory.
-            struct Turn {
-                std::counting_semaphore<16>& slots;
-                explicit Turn(std::counting_semaphore<16>& s) : slots(s) { slots.acquire(); }
-                ~Turn() { slots.release(); }
-            } turn(hashing_);
-            valid = account ? verifyPassword(account->passwordHash, *password)
-                            : (verifyDummyPassword(*password), false);
-        }
+        const bool valid = account ? verifyPassword(account->passwordHash, *password)
+                                   : (verifyDummyPassword(*password), false);
         if (!valid) return replyError(res, 401, "Wrong username or password.");
         limiter_.recordSuccess(name, address);
         const std::string token = generateToken();
@@ -226,21 +231,21 @@ class Website::Routes {
         replyOk(res, {{"token", token}, {"user", userJson(account->user)}});
     }
 
-    void logout(const httplib::Request& req, httplib::Response& res) {
+    void logout(const HttpRequest& req, HttpReply& res) {
         if (!requireSession(req, res)) return;
-        store_.removeSession(tokenHash(req.get_header_value("X-Vangbord-Session")));
+        store_.removeSession(tokenHash(req.header("X-Vangbord-Session")));
         replyOk(res);
     }
 
-    void me(const httplib::Request& req, httplib::Response& res) {
+    void me(const HttpRequest& req, HttpReply& res) {
         if (auto user = requireSession(req, res)) replyOk(res, {{"user", userJson(*user)}});
     }
 
-    void competitions(const httplib::Request& req, httplib::Response& res) {
+    void competitions(const HttpRequest& req, HttpReply& res) {
         if (requireSession(req, res)) replyOk(res, {{"competitions", store_.competitions()}});
     }
 
-    void sync(const httplib::Request& req, httplib::Response& res) {
+    void sync(const HttpRequest& req, HttpReply& res) {
         const auto started = std::chrono::steady_clock::now();
         auto user = requireSession(req, res);
         if (!user) return;
@@ -255,18 +260,18 @@ class Website::Routes {
             "{\"ok\":true,\"rev\":" + std::to_string(reply->rev) + ",\"items\":" + reply->itemsJson + "}");
         // The time the site spent on it, for monitoring (and the benchmark).
         const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
-        res.set_header("Server-Timing", "app;dur=" + std::to_string(spent.count()));
+        res.headers.emplace_back("Server-Timing", "app;dur=" + std::to_string(spent.count()));
     }
 
     // Either credential may publish: an upload token, or the session of a user who may edit.
-    bool mayPublish(const httplib::Request& req, httplib::Response& res) {
-        const std::string token = req.get_header_value("X-Vangbord-Token");
+    bool mayPublish(const HttpRequest& req, HttpReply& res) {
+        const std::string token = req.header("X-Vangbord-Token");
         if (!token.empty()) {
             if (token.size() <= kMaxTokenLength && store_.uploadTokenExists(tokenHash(token))) return true;
             replyError(res, 401, "The upload token is not valid.");
             return false;
         }
-        if (req.get_header_value("X-Vangbord-Session").empty()) {
+        if (req.header("X-Vangbord-Session").empty()) {
             replyError(res, 401, "Send an upload token or log in.");
             return false;
         }
@@ -278,11 +283,11 @@ class Website::Routes {
         return user.has_value();
     }
 
-    void testPublish(const httplib::Request& req, httplib::Response& res) {
+    void testPublish(const HttpRequest& req, HttpReply& res) {
         if (mayPublish(req, res)) replyOk(res);
     }
 
-    void publish(const httplib::Request& req, httplib::Response& res) {
+    void publish(const HttpRequest& req, HttpReply& res) {
         if (!mayPublish(req, res)) return;
         if (req.body.size() > options_.maxResultsDocument)
             return replyError(res, 413, "The results document is too large.");
@@ -296,16 +301,15 @@ class Website::Routes {
         replyOk(res, std::move(reply));
     }
 
-    void unpublish(const httplib::Request& req, httplib::Response& res) {
+    void unpublish(const HttpRequest& req, HttpReply& res) {
         if (!mayPublish(req, res)) return;
-        const std::string slug = req.get_param_value("slug");
+        const std::string slug = req.param("slug");
         if (!isSafeSlug(slug)) return replyError(res, 400, "slug is missing or not a valid slug.");
         store_.unpublish(slug);
         replyOk(res);
     }
 
-    void page(const httplib::Request& req, httplib::Response& res) {
-        const std::string slug = req.matches[1];
+    void page(const HttpRequest& req, HttpReply& res, const std::string& slug) {
         auto publication = isSafeSlug(slug) ? store_.publication(slug) : std::nullopt;
         auto document = publication ? parseJson(publication->document) : std::nullopt;
         if (!document) return replyHtml(res, 404, renderNotFoundPage(languageOf(req)));
@@ -313,72 +317,69 @@ class Website::Routes {
     }
 
     // The configured public address, else the one the request came to.
-    std::string siteAddress(const httplib::Request& req) const {
+    std::string siteAddress(const HttpRequest& req) const {
         if (!options_.publicUrl.empty()) return options_.publicUrl;
-        const std::string host = req.get_header_value("Host");
+        const std::string host = req.header("Host");
         if (!isSafeHost(host)) return {};
         return (options_.tlsCert.empty() ? "http://" : "https://") + host;
+    }
+
+    // A file of the static folder, named by the rest of the path. The decoded path is the file
+    // name byte by byte: no control character (a NUL would open a shorter name than the one the
+    // type is taken from), no empty, "." or ".." part.
+    void updateFile(const HttpRequest& req, HttpReply& res, const std::string& name) {
+        bool valid = !name.empty() && name.back() != '/';
+        for (unsigned char c : name) valid = valid && c >= 0x20 && c != 0x7F && c != '\\';
+        std::istringstream parts(name);
+        for (std::string part; valid && std::getline(parts, part, '/');)
+            valid = !part.empty() && part != "." && part != "..";
+        if (!valid) return replyHtml(res, 404, renderNotFoundPage(languageOf(req)));
+        const std::string extension = std::filesystem::path(name).extension().string();
+        res.contentType = extension == ".json"                          ? "application/json"
+                          : extension == ".html" || extension == ".htm" ? "text/html"
+                          : extension == ".txt"                         ? "text/plain"
+                                                                        : "application/octet-stream";
+        res.headers = pageHeaders();
+        res.file = options_.staticDir + "/" + name;
     }
 
     SiteStore& store_;
     const WebsiteOptions& options_;
     LoginLimiter limiter_;
-    std::counting_semaphore<16> hashing_{2};
 };
+
+namespace {
+
+std::string readPemFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) throw std::runtime_error("cannot read " + file);
+    return text.str();
+}
+
+}  // namespace
 
 Website::Website(SiteStore& store, WebsiteOptions options) : options_(std::move(options)) {
     if (options_.tlsCert.empty() != options_.tlsKey.empty())
         throw std::runtime_error("--tls-cert and --tls-key go together");
-    if (options_.tlsCert.empty()) {
-        server_ = std::make_unique<httplib::Server>();
-    } else {
-        auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCert.c_str(), options_.tlsKey.c_str());
-        if (!tls->is_valid())
-            throw std::runtime_error("cannot use the TLS certificate " + options_.tlsCert + " and key " +
-                                     options_.tlsKey);
-        server_ = std::move(tls);
-    }
+    TlsFiles tls;
+    if (!options_.tlsCert.empty()) tls = {readPemFile(options_.tlsCert), readPemFile(options_.tlsKey)};
     while (!options_.publicUrl.empty() && options_.publicUrl.back() == '/') options_.publicUrl.pop_back();
-    if (!options_.staticDir.empty()) {
-        if (!server_->set_mount_point("/updates", options_.staticDir, pageHeaders()))
-            throw std::runtime_error("cannot serve the folder " + options_.staticDir);
-        // The decoded path is the file name: a NUL would open a shorter name than the one the
-        // content type is taken from (latest.json%00.html served as HTML).
-        server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-            if (!req.path.starts_with("/updates")) return httplib::Server::HandlerResponse::Unhandled;
-            for (unsigned char c : req.path) {
-                if (c < 0x20 || c == 0x7F) {
-                    res.status = 404;
-                    return httplib::Server::HandlerResponse::Handled;
-                }
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        // httplib names only common web types; an installer is not text/plain.
-        server_->set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
-            if (!res.has_header("Content-Type")) res.set_header("Content-Type", "application/octet-stream");
-        });
-    }
-    const int threads = options_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_payload_max_length(options_.maxBody);
-    server_->set_keep_alive_max_count(1000);
-    server_->set_tcp_nodelay(true);
-    server_->set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+    if (!options_.staticDir.empty() && !std::filesystem::is_directory(options_.staticDir))
+        throw std::runtime_error("cannot serve the folder " + options_.staticDir);
     routes_ = std::make_unique<Routes>(store, options_);
-    routes_->install(*server_);
+    server_ = std::make_unique<HttpServer>(*routes_, options_.limits, std::move(tls));
 }
 
 Website::~Website() = default;
 
 int Website::bind(const std::string& host, int port) {
-    int bound = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    return bound;
+    return server_->bind(host, port);
 }
 
 void Website::run() {
-    server_->listen_after_bind();
+    server_->run();
 }
 
 void Website::stop() {

@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "http_server.h"
 #include "site_store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace vb::site {
 
@@ -20,9 +17,8 @@ struct WebsiteOptions {
     std::string publicUrl;  // address of the site as anglers see it; empty: from the request
     std::string tlsCert;    // PEM files; both or neither
     std::string tlsKey;
-    std::size_t maxBody = 16 * 1024 * 1024;
     std::size_t maxResultsDocument = 4 * 1024 * 1024;
-    int threads = 64;  // each keep-alive connection holds one while it is open
+    HttpLimits limits;
 };
 
 class Website {
@@ -35,15 +31,15 @@ class Website {
 
     // Binds to host and port (0: a free one) and returns the port; throws when it cannot.
     int bind(const std::string& host, int port);
-    // Serves until stop() is called.
+    // Serves until stop() is called, then stops gracefully.
     void run();
     void stop();
 
   private:
     class Routes;
     WebsiteOptions options_;
-    std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<Routes> routes_;
+    std::unique_ptr<HttpServer> server_;
 };
 
 }  // namespace vb::site
