@@ -50,6 +50,9 @@ ConfirmDialog::ConfirmDialog(QWidget* over, const Language& language, const QStr
     cancel_ = new QPushButton(language.text("cancel"), card);
     confirm_ = new QPushButton(confirmLabel, card);
     setStyleRole(confirm_, "primary");
+    // Enter presses the focused button, as in a dialog.
+    cancel_->setAutoDefault(true);
+    confirm_->setAutoDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
