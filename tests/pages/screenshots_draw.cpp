@@ -68,7 +68,6 @@ TEST(Screenshots, DrawTab) {
             shots.take(tab, "draw-reserve");
 
             click(tab->findChild<QPushButton*>("drawButton"));
-            QTest::qWait(500);
             shots.take(&window, "draw-confirm");
             click(window.findChild<ConfirmDialog*>("drawConfirmation")->cancelButton());
 
