@@ -50,6 +50,9 @@ ConfirmDialog::ConfirmDialog(QWidget* over, const Language& language, const QStr
     cancel_ = new QPushButton(language.text("cancel"), card);
     confirm_ = new QPushButton(confirmLabel, card);
     setStyleRole(confirm_, "primary");
+    // Enter presses the focused button, as in a dialog.
+    cancel_->setAutoDefault(true);
+    confirm_->setAutoDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,9 +65,15 @@ ConfirmDialog::ConfirmDialog(QWidget* over, const Language& language, const QStr
     column->addWidget(text);
     column->addLayout(buttons);
 
+    // Centred by stretches, not by alignment: an aligned card is given the height its wrapped
+    // message needs at the whole window's width, and a long message is cut off.
+    auto* across = new QHBoxLayout;
+    across->addStretch();
+    across->addWidget(card);
+    across->addStretch();
     auto* centre = new QVBoxLayout(this);
     centre->addStretch();
-    centre->addWidget(card, 0, Qt::AlignHCenter);
+    centre->addLayout(across);
     centre->addStretch();
 
     connect(confirm_, &QPushButton::clicked, this, [onConfirm = std::move(onConfirm)] { onConfirm(); });

@@ -1,17 +1,81 @@
 #pragma once
-// The Draw tab: making, redoing and adjusting the peg draw.
+// The Draw tab: making, redoing and adjusting the peg draw. It shows one day at a time,
+// zone by zone; every action hands a change made by the draw engine to the competition
+// state. The undo of the last new draw lives as long as the tab.
 
+#include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/draw_engine.h"
+#include "pages/competition_state.h"
+#include "reports/report_document.h"
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QStringListModel;
+class QVBoxLayout;
 
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+class ConfirmDialog;
+class DrawZoneCard;
+class PdfButton;
+class SegmentedControl;
 
 class DrawTab : public QWidget {
     Q_OBJECT
   public:
     DrawTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    ~DrawTab() override;
+
+    int selectedDay() const { return day_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    Translate translator() const;
+    void refresh();
+    void refreshTeams();
+    void refreshCards();
+    void placeCards();
+    void orderFocus();
+    void makeDayPdf();
+    void chooseDay(int index);
+    void pressDraw();
+    void draw();
+    void undo();
+    void closeConfirmation();
+    void hand(const CompetitionState::CompetitionChange& change);
+
+    AppServices& services_;
+    CompetitionState& state_;
+    int day_ = 1;
+    std::vector<int> days_;               // the day numbers the selector shows
+    std::optional<DrawOrder> undoOrder_;  // what "Undo draw" goes back to
+
+    QPushButton* drawButton_;
+    QPushButton* undoButton_;
+    SegmentedControl* daySelector_;
+    QWidget* pdfs_;
+    PdfButton* dayPdf_ = nullptr;
+    PdfButton* allDaysPdf_;
+    QLabel* hint_;
+    QVBoxLayout* warnings_;
+    std::vector<QLabel*> problems_;
+    QLabel* notDrawn_;
+    QLabel* noDraw_;
+    QWidget* cardArea_;
+    QGridLayout* cardGrid_;
+    std::vector<DrawZoneCard*> cards_;
+    int cardColumns_ = 0;
+    QStringListModel* teamNames_;
+    QPointer<ConfirmDialog> confirmation_;
 };
 
 }  // namespace vb

@@ -1,0 +1,333 @@
+#include "pages/draw_zone_card.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "draw/draw_engine.h"
+#include "frame/language.h"
+#include "frame/theme.h"
+
+namespace vb {
+namespace {
+
+const CompetitionDay* findDay(const Competition& competition, int day) {
+    for (const CompetitionDay& d : competition.days)
+        if (d.day == day) return &d;
+    return nullptr;
+}
+
+// The zone's list of team ids in the day's draw order, or nullptr.
+const std::vector<std::string>* zoneOrder(const Competition& competition, int day, std::string_view zone) {
+    if (!competition.drawOrder || day < 1 || static_cast<std::size_t>(day) > competition.drawOrder->size())
+        return nullptr;
+    return (*competition.drawOrder)[static_cast<std::size_t>(day) - 1].find(zone);
+}
+
+// The peg's position in the zone's list: the number after the zone name, less one.
+std::size_t pegPosition(std::string_view peg, std::string_view zone) {
+    std::size_t number = 0;
+    if (peg.substr(0, zone.size()) == zone) {
+        const std::string_view digits = peg.substr(zone.size());
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    }
+    return number > 0 ? number - 1 : 0;
+}
+
+QString nameOrQuestionMark(const Angler& angler) {
+    return angler.name.empty() ? QStringLiteral("?") : qtText(angler.name);
+}
+
+// A selector is named by the peg and its column ("A3 Team"). Qt on Linux reads a select
+// list's name only from the label it is the buddy of, so it has an unseen one; elsewhere
+// the accessible name serves.
+QLabel* makeNameLabel(QComboBox* selector, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setBuddy(selector);
+    label->hide();
+    return label;
+}
+
+void setSelectorName(QComboBox* selector, QLabel* label, const QString& name) {
+    if (label->text() == name) return;
+    label->setText(name);
+    selector->setAccessibleName(name);
+}
+
+}  // namespace
+
+DrawLookup::DrawLookup(const Competition& competition) {
+    teamIndex.reserve(competition.teams.size());
+    for (std::size_t i = 0; i < competition.teams.size(); ++i)
+        teamIndex.emplace(competition.teams[i].id, static_cast<int>(i));
+    anglers.reserve(competition.anglers.size());
+    for (const Angler& angler : competition.anglers) anglers.emplace(angler.id, &angler);
+}
+
+DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
+                           std::string zone,
+                           std::function<void(const CompetitionState::CompetitionChange&)> change,
+                           QWidget* parent)
+    : QFrame(parent),
+      language_(language),
+      state_(state),
+      teams_(teams),
+      zone_(std::move(zone)),
+      change_(std::move(change)),
+      heading_(new QLabel(this)) {
+    setStyleRole(this, "card");
+    setObjectName(QStringLiteral("zone:") + qtText(zone_));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 14);
+    column->setSpacing(8);
+    setStyleRole(heading_, "title");
+    column->addWidget(heading_);
+}
+
+bool DrawZoneCard::showDay(int day, const DrawLookup& lookup) {
+    day_ = day;
+    heading_->setText(language_.text("zone") + QLatin1Char(' ') + qtText(zone_));
+    const Competition& competition = state_.competition();
+    std::vector<const Slot*> slots;
+    Shape shape;
+    if (const CompetitionDay* d = findDay(competition, day)) {
+        bool firstSubZone = true;
+        for (const SubZone& subZone : d->subZones) {
+            if (subZone.zone != zone_) continue;
+            for (std::size_t i = 0; i < subZone.slots.size(); ++i) {
+                const Slot& slot = subZone.slots[i];
+                slots.push_back(&slot);
+                shape += slot.kind == SlotKind::filler ? 'f' : i == 0 && !firstSubZone ? 's' : 'r';
+            }
+            firstSubZone = false;
+        }
+    }
+    const bool rebuilt = !body_ || shape != shape_;
+    if (rebuilt) build(shape);
+    madeChoice_ = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) updateRow(rows_[i], *slots[i], lookup);
+    return rebuilt || madeChoice_;
+}
+
+std::vector<QWidget*> DrawZoneCard::focusOrder() const {
+    std::vector<QWidget*> order;
+    for (const Row& row : rows_) {
+        if (row.team) order.push_back(row.team);
+        if (row.anglerChoice) order.push_back(row.anglerChoice);
+    }
+    return order;
+}
+
+void DrawZoneCard::build(const Shape& shape) {
+    // The old rows go later: a selector whose choice led here is still in its signal.
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    shape_ = shape;
+    rows_.clear();
+    body_ = new QWidget(this);
+    layout()->addWidget(body_);
+    grid_ = new QGridLayout(body_);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(8);
+    grid_->setVerticalSpacing(4);
+    // Reserve texts are the longest.
+    grid_->setColumnStretch(1, 2);
+    grid_->setColumnStretch(2, 3);
+
+    const char* heads[] = {"peg", "team", "angler"};
+    for (int c = 0; c < 3; ++c) {
+        auto* head = new QLabel(language_.text(heads[c]), body_);
+        head->setObjectName(QStringLiteral("columnHead"));
+        setStyleRole(head, "muted");
+        setStyleRole(head, "small");
+        grid_->addWidget(head, 0, c);
+    }
+    auto* headRule = new QFrame(body_);
+    setStyleRole(headRule, "drawRule");
+    headRule->setFixedHeight(1);
+    grid_->addWidget(headRule, 1, 0, 1, 3);
+
+    int gridRow = 2;
+    for (char kind : shape) {
+        if (kind == 's') {
+            auto* rule = new QFrame(body_);
+            rule->setObjectName(QStringLiteral("subZoneRule"));
+            setStyleRole(rule, "subZoneRule");
+            rule->setFixedHeight(2);
+            grid_->addWidget(rule, gridRow++, 0, 1, 3);
+        }
+        Row row;
+        row.filler = kind == 'f';
+        if (row.filler) {
+            // The shade goes first so the texts lie on it.
+            auto* shade = new QFrame(body_);
+            setStyleRole(shade, "fillerShade");
+            grid_->addWidget(shade, gridRow, 0, 1, 3);
+            row.peg = new QLabel(body_);
+            row.fillerText = new QLabel(body_);
+            row.fillerText->setObjectName(QStringLiteral("fillerText"));
+            for (QLabel* label : {row.peg, row.fillerText}) setStyleRole(label, "fillerText");
+            grid_->addWidget(row.peg, gridRow, 0);
+            grid_->addWidget(row.fillerText, gridRow, 1, 1, 2);
+        } else {
+            const std::size_t index = rows_.size();
+            row.peg = new QLabel(body_);
+            row.peg->setObjectName(QStringLiteral("peg"));
+            row.team = new QComboBox(body_);
+            row.team->setObjectName(QStringLiteral("teamChoice"));
+            // Sized without measuring every team name: with many teams that is slow.
+            row.team->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            row.team->setMinimumContentsLength(12);
+            row.team->setModel(teams_);
+            row.team->setPlaceholderText(QStringLiteral("–"));
+            row.team->setFocusPolicy(Qt::StrongFocus);
+            row.teamName = makeNameLabel(row.team, body_);
+            row.angler = new QLabel(body_);
+            row.angler->setObjectName(QStringLiteral("anglerName"));
+            grid_->addWidget(row.peg, gridRow, 0);
+            grid_->addWidget(row.team, gridRow, 1);
+            grid_->addWidget(row.angler, gridRow, 2);
+            connect(row.team, &QComboBox::activated, this,
+                    [this, index](int team) { chooseTeam(index, team); });
+        }
+        row.gridRow = gridRow++;
+        rows_.push_back(std::move(row));
+    }
+}
+
+void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& lookup) {
+    if (row.filler) {
+        row.peg->setText(QStringLiteral("x"));
+        row.fillerText->setText(language_.text("filler", {{"peg", slot.sourcePeg}}));
+        return;
+    }
+    const QString peg = qtText(slot.peg);
+    row.peg->setText(peg);
+    row.position = pegPosition(slot.peg, zone_);
+    std::string teamId;
+    if (const auto* order = zoneOrder(state_.competition(), day_, zone_);
+        order && row.position < order->size())
+        teamId = (*order)[row.position];
+    const auto team = lookup.teamIndex.find(teamId);
+    const int teamIndex = team == lookup.teamIndex.end() ? -1 : team->second;
+    if (row.team->currentIndex() != teamIndex) row.team->setCurrentIndex(teamIndex);
+    setSelectorName(row.team, row.teamName, peg + QLatin1Char(' ') + language_.text("team"));
+    updateAngler(row, slot, teamIndex < 0 ? std::string() : teamId, lookup);
+}
+
+void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& teamId,
+                                const DrawLookup& lookup) {
+    const Competition& competition = state_.competition();
+    const RuleView& rules = state_.ruleView();
+    const CompetitionDay* day = findDay(competition, day_);
+    const std::string slotAngler = slot.kind == SlotKind::angler ? slot.anglerId : std::string();
+
+    const Angler* scheduled =
+        teamId.empty() ? nullptr : scheduledAngler(rules, competition, teamId, zone_, day_);
+    std::vector<const Angler*> offered;
+    if (scheduled) {
+        const auto standsIn = [&](const std::string& id) {
+            if (!day || !day->substitutes) return false;
+            return std::any_of(day->substitutes->begin(), day->substitutes->end(),
+                               [&](const auto& entry) { return entry.second == id; });
+        };
+        for (const Angler* reserve : teamReserves(rules, competition, teamId))
+            if (reserve->id == slotAngler || !standsIn(reserve->id)) offered.push_back(reserve);
+    }
+
+    if (!scheduled || offered.empty()) {
+        row.scheduled.clear();
+        if (row.anglerChoice) row.anglerChoice->hide();
+        const auto found = lookup.anglers.find(slotAngler);
+        const Angler* angler = found == lookup.anglers.end() ? nullptr : found->second;
+        row.angler->setText(angler && !angler->name.empty() ? qtText(angler->name)
+                                                            : language_.text("emptyPeg"));
+        setStyleRole(row.angler, "muted", angler == nullptr);
+        row.angler->show();
+        return;
+    }
+
+    row.scheduled = scheduled->id;
+    QComboBox* choice = row.anglerChoice
+                            ? row.anglerChoice
+                            : makeAnglerChoice(row, static_cast<std::size_t>(&row - rows_.data()));
+    // The options: the scheduled angler, then the reserves offered at this peg.
+    std::vector<std::pair<QString, QString>> options;  // id, text
+    options.emplace_back(qtText(scheduled->id), nameOrQuestionMark(*scheduled));
+    for (const Angler* reserve : offered)
+        options.emplace_back(
+            qtText(reserve->id),
+            language_.text("reserveOption", {{"name", stdText(nameOrQuestionMark(*reserve))}}));
+    bool same = choice->count() == static_cast<int>(options.size());
+    for (int i = 0; same && i < choice->count(); ++i)
+        same = choice->itemData(i).toString() == options[static_cast<std::size_t>(i)].first &&
+               choice->itemText(i) == options[static_cast<std::size_t>(i)].second;
+    if (!same) {
+        choice->clear();
+        for (const auto& [id, text] : options) choice->addItem(text, id);
+    }
+    int selected = 0;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (stdText(options[i].first) == slotAngler) selected = static_cast<int>(i);
+    if (choice->currentIndex() != selected) choice->setCurrentIndex(selected);
+    setStyleRole(choice, "reserveChosen", !slotAngler.empty() && slotAngler != scheduled->id);
+    setSelectorName(choice, row.anglerChoiceName,
+                    qtText(slot.peg) + QLatin1Char(' ') + language_.text("angler"));
+    row.angler->hide();
+    choice->show();
+}
+
+QComboBox* DrawZoneCard::makeAnglerChoice(Row& row, std::size_t index) {
+    madeChoice_ = true;
+    row.anglerChoice = new QComboBox(body_);
+    row.anglerChoice->setObjectName(QStringLiteral("anglerChoice"));
+    // Long reserve texts shorten rather than widen the card.
+    row.anglerChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row.anglerChoice->setMinimumContentsLength(16);
+    row.anglerChoice->setFocusPolicy(Qt::StrongFocus);
+    row.anglerChoiceName = makeNameLabel(row.anglerChoice, body_);
+    grid_->addWidget(row.anglerChoice, row.gridRow, 2);
+    connect(row.anglerChoice, &QComboBox::activated, this,
+            [this, index](int option) { chooseAngler(index, option); });
+    return row.anglerChoice;
+}
+
+void DrawZoneCard::chooseTeam(std::size_t index, int teamIndex) {
+    const Competition& competition = state_.competition();
+    if (index >= rows_.size() || teamIndex < 0 ||
+        static_cast<std::size_t>(teamIndex) >= competition.teams.size())
+        return;
+    const std::string teamId = competition.teams[static_cast<std::size_t>(teamIndex)].id;
+    const std::size_t position = rows_[index].position;
+    const std::size_t day = static_cast<std::size_t>(day_);
+    change_([&, teamId, position, day](Competition changed) {
+        if (!changed.drawOrder || day < 1 || day > changed.drawOrder->size()) return changed;
+        DrawOrder order = *changed.drawOrder;
+        std::vector<std::string>* list = order[day - 1].find(zone_);
+        if (!list) return changed;
+        if (position >= list->size()) list->resize(position + 1);
+        // The team that stood here takes the chosen team's old place in this zone, if it had one.
+        const auto from = std::find(list->begin(), list->end(), teamId);
+        if (from != list->end()) *from = (*list)[position];
+        (*list)[position] = teamId;
+        return applyDrawOrder(state_.rules(), std::move(changed), order);
+    });
+}
+
+void DrawZoneCard::chooseAngler(std::size_t index, int option) {
+    if (index >= rows_.size() || !rows_[index].anglerChoice || rows_[index].scheduled.empty()) return;
+    const std::string scheduled = rows_[index].scheduled;
+    std::optional<std::string> chosen;
+    if (option > 0) chosen = stdText(rows_[index].anglerChoice->itemData(option).toString());
+    change_([&, scheduled, chosen](Competition changed) {
+        return setSubstitute(state_.rules(), std::move(changed), day_, scheduled, chosen);
+    });
+}
+
+}  // namespace vb

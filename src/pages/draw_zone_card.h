@@ -1,0 +1,88 @@
+#pragma once
+// One zone's card on the Draw tab: the pegs of the zone on one day, sub-zone after
+// sub-zone, with a team selector and an angler cell per peg. The rows are updated in place
+// while the zone keeps the same rows; only a change of its rows builds them again.
+
+#include <QFrame>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pages/competition_state.h"
+
+class QAbstractItemModel;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+
+namespace vb {
+
+class Language;
+
+// Lookups of one redraw, shared by the cards; they point into the state's record.
+struct DrawLookup {
+    std::unordered_map<std::string_view, int> teamIndex;  // team id → position in team order
+    std::unordered_map<std::string_view, const Angler*> anglers;
+
+    explicit DrawLookup(const Competition& competition);
+};
+
+class DrawZoneCard : public QFrame {
+    Q_OBJECT
+  public:
+    // `teams` lists the team names in team order (shared by every team selector); `change`
+    // hands a change of the competition to the page.
+    DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
+                 std::string zone, std::function<void(const CompetitionState::CompetitionChange&)> change,
+                 QWidget* parent = nullptr);
+
+    const std::string& zone() const { return zone_; }
+    // Shows the zone on `day` as the state's record has it. True when the rows were built
+    // anew (the focus order then needs setting again).
+    bool showDay(int day, const DrawLookup& lookup);
+    // The selectors in reading order.
+    std::vector<QWidget*> focusOrder() const;
+
+  private:
+    struct Row {
+        bool filler = false;
+        QLabel* peg = nullptr;
+        QComboBox* team = nullptr;
+        QLabel* teamName = nullptr;  // unseen: names the team selector (see updateRow)
+        QLabel* angler = nullptr;
+        QComboBox* anglerChoice = nullptr;  // made the first time the peg offers a reserve
+        QLabel* anglerChoiceName = nullptr;
+        QLabel* fillerText = nullptr;
+        int gridRow = 0;
+        std::size_t position = 0;  // in the zone's list of the day's draw order
+        std::string scheduled;     // the scheduled angler while anglerChoice is shown
+    };
+    // What decides the rows' widgets: per slot 'f' (filler), 's' (first of a later
+    // sub-zone) or 'r'.
+    using Shape = std::string;
+
+    void build(const Shape& shape);
+    void updateRow(Row& row, const Slot& slot, const DrawLookup& lookup);
+    void updateAngler(Row& row, const Slot& slot, const std::string& teamId, const DrawLookup& lookup);
+    QComboBox* makeAnglerChoice(Row& row, std::size_t index);
+    void chooseTeam(std::size_t index, int teamIndex);
+    void chooseAngler(std::size_t index, int option);
+
+    const Language& language_;
+    const CompetitionState& state_;
+    QAbstractItemModel* teams_;
+    std::string zone_;
+    std::function<void(const CompetitionState::CompetitionChange&)> change_;
+    int day_ = 0;
+
+    QLabel* heading_;
+    QWidget* body_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    Shape shape_;
+    bool madeChoice_ = false;  // an angler selector was made since the last showDay
+    std::vector<Row> rows_;
+};
+
+}  // namespace vb
