@@ -126,6 +126,14 @@ void HeavyFishCard::addRow() {
     row.species->setObjectName("heavySpecies" + suffix);
     row.angler = new QComboBox(rowArea_);
     row.angler->setObjectName("heavyAngler" + suffix);
+    // Linux screen readers name a select list by its label, not by an accessible name: the
+    // heads above name only the column, so each row's lists have labels of their own, unseen.
+    row.speciesLabel = new QLabel(rowArea_);
+    row.speciesLabel->setBuddy(row.species);
+    row.speciesLabel->hide();
+    row.anglerLabel = new QLabel(rowArea_);
+    row.anglerLabel->setBuddy(row.angler);
+    row.anglerLabel->hide();
     row.team = makeLabel(rowArea_);
     row.team->setObjectName("heavyTeam" + suffix);
     row.weight = new NumberField(
@@ -175,7 +183,8 @@ void HeavyFishCard::removeLastRow() {
     for (QWidget* control : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),
                              static_cast<QWidget*>(row.weight), static_cast<QWidget*>(row.remove)})
         if (control->hasFocus()) add_->setFocus();
-    for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),
+    for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.speciesLabel),
+                            static_cast<QWidget*>(row.angler), static_cast<QWidget*>(row.anglerLabel),
                             static_cast<QWidget*>(row.team), static_cast<QWidget*>(row.weight),
                             static_cast<QWidget*>(row.star), static_cast<QWidget*>(row.remove)}) {
         grid_->removeWidget(widget);
@@ -242,12 +251,14 @@ void HeavyFishCard::refresh() {
         row.star->setVisible(heaviest[i] && entry.weightKg > 0);
         row.star->setToolTip(qtText(formatWeight(entry.weightKg, decimals)));
         row.species->setAccessibleName(language.text("species"));
+        row.speciesLabel->setText(language.text("species"));
         row.angler->setAccessibleName(language.text("angler"));
+        row.anglerLabel->setText(language.text("angler"));
         row.weight->setAccessibleName(language.text("weight"));
         row.remove->setAccessibleName(language.text("delete"));
         for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),
                                 static_cast<QWidget*>(row.team), static_cast<QWidget*>(row.weight)})
-            setStyleRole(widget, "strong", bool(heaviest[i]));
+            setStyleRole(widget, "strong", static_cast<bool>(heaviest[i]));
     }
 }
 

@@ -30,7 +30,9 @@ class HeavyFishCard : public QFrame {
   private:
     struct Row {
         QComboBox* species;
+        QLabel* speciesLabel;
         QComboBox* angler;
+        QLabel* anglerLabel;
         QLabel* team;
         NumberField* weight;
         QLabel* star;

@@ -136,7 +136,9 @@ void MedalView::addCategoryCard() {
     QFrame* card = makeCard(categoryArea_);
     card->setObjectName(QStringLiteral("category:%1").arg(categories_.size()));
     QLabel* heading = makeLabel(card, "strong");
+    heading->setObjectName(QStringLiteral("categoryHeading:%1").arg(categories_.size()));
     QLabel* empty = makeLabel(card, "muted", true);
+    empty->setObjectName(QStringLiteral("noCategory:%1").arg(categories_.size()));
     auto* table = new ResultsTable(theme_, card);
     table->setObjectName(QStringLiteral("categoryTable:%1").arg(categories_.size()));
     card->layout()->addWidget(heading);
