@@ -149,8 +149,14 @@ void MedalView::addCategoryCard() {
 }
 
 void MedalView::placeCategoryCards() {
+    // Columns are at least kMinColumnWidth wide, and wider when a card's table needs it.
+    int columnWidth = kMinColumnWidth;
+    for (const CategoryCard& card : categories_) {
+        const QMargins margins = card.card->contentsMargins() + card.card->layout()->contentsMargins();
+        columnWidth = std::max(columnWidth, card.table->naturalWidth() + margins.left() + margins.right());
+    }
     const int spacing = categoryGrid_->horizontalSpacing();
-    const int columns = std::max(1, (width() + spacing) / (kMinColumnWidth + spacing));
+    const int columns = std::max(1, (width() + spacing) / (columnWidth + spacing));
     const int cards = static_cast<int>(categories_.size());
     if (columns == placedColumns_ && cards == placedCards_) return;
     for (const CategoryCard& card : categories_) categoryGrid_->removeWidget(card.card);

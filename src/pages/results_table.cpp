@@ -267,6 +267,13 @@ QString ResultsTable::selectedText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+int ResultsTable::naturalWidth() const {
+    int width = 2 * frameWidth();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        width += std::max(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c));
+    return width;
+}
+
 void ResultsTable::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
         QApplication::clipboard()->setText(selectedText());

@@ -102,6 +102,8 @@ class ResultsTable : public QTableView {
     // The selected cells: rows by line, cells by tab (unselected cells inside the selection's
     // bounds stay empty), as the clipboard gets them.
     QString selectedText() const;
+    // The width that shows every column whole.
+    int naturalWidth() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -418,6 +418,13 @@ TEST_F(ResultsTabTest, HeavyFishAreAddedChangedMarkedAndDeleted) {
     EXPECT_EQ(app->find<QComboBox>("heavySpecies:2")->property("strong"), false);
     EXPECT_FALSE(app->find<QLabel>("heavyStar:2")->isVisible());
 
+    // Tab walks the rows added later in reading order.
+    focus(app->find<QComboBox>("heavySpecies:1"));
+    for (const char* next : {"heavyAngler:1", "heavyWeight:1", "heavyDelete:1", "heavySpecies:2"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
+    }
+
     // The angler chosen by keyboard: the team shows.
     auto* thirdAngler = app->find<QComboBox>("heavyAngler:2");
     focus(thirdAngler);
