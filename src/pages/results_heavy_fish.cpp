@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -42,24 +43,35 @@ std::vector<std::string> speciesChoices(const RuleView& rules, const std::vector
 }
 
 // The choices stay as they are when nothing changed, so an open list is not disturbed.
-void setChoices(QComboBox* combo, const Choices& choices, const QString& current) {
-    const QSignalBlocker quiet(combo);
-    bool same = combo->count() == static_cast<int>(choices.size());
-    for (int i = 0; same && i < combo->count(); ++i) {
+void setChoices(QStandardItemModel& model, const Choices& choices) {
+    bool same = model.rowCount() == static_cast<int>(choices.size());
+    for (int i = 0; same && i < model.rowCount(); ++i) {
         const auto& [text, value] = choices[static_cast<std::size_t>(i)];
-        same = combo->itemText(i) == text && combo->itemData(i).toString() == value;
+        const QStandardItem* item = model.item(i);
+        same = item->text() == text && item->data(Qt::UserRole).toString() == value;
     }
-    if (!same) {
-        combo->clear();
-        for (const auto& [text, value] : choices) combo->addItem(text, value);
+    if (same) return;
+    model.clear();
+    for (const auto& [text, value] : choices) {
+        auto* item = new QStandardItem(text);
+        item->setData(value, Qt::UserRole);
+        model.appendRow(item);
     }
-    combo->setCurrentIndex(combo->findData(current));
+}
+
+void choose(QComboBox* combo, const QString& value) {
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findData(value));
 }
 
 }  // namespace
 
 HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionState& state, QWidget* parent)
-    : QFrame(parent), services_(services), state_(state) {
+    : QFrame(parent),
+      services_(services),
+      state_(state),
+      speciesChoices_(new QStandardItemModel(this)),
+      anglerChoices_(new QStandardItemModel(this)) {
     setObjectName("heavyFish");
     setStyleRole(this, "card");
     auto* column = new QVBoxLayout(this);
@@ -124,8 +136,15 @@ void HeavyFishCard::addRow() {
     Row row;
     row.species = new QComboBox(rowArea_);
     row.species->setObjectName("heavySpecies" + suffix);
+    row.species->setModel(speciesChoices_);
     row.angler = new QComboBox(rowArea_);
     row.angler->setObjectName("heavyAngler" + suffix);
+    row.angler->setModel(anglerChoices_);
+    // Sized without measuring every angler's name.
+    for (QComboBox* list : {row.species, row.angler}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(12);
+    }
     // Linux screen readers name a select list by its label, not by an accessible name: the
     // heads above name only the column, so each row's lists have labels of their own, unseen.
     row.speciesLabel = new QLabel(rowArea_);
@@ -239,12 +258,14 @@ void HeavyFishCard::refresh() {
         }
     }
 
+    setChoices(*speciesChoices_, speciesItems);
+    setChoices(*anglerChoices_, anglerItems);
     const ResultNames names(competition);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const HeavyFishEntry& entry = entries[i];
         const Row& row = rows_[i];
-        setChoices(row.species, speciesItems, qtText(entry.species));
-        setChoices(row.angler, anglerItems, qtText(entry.anglerId));
+        choose(row.species, qtText(entry.species));
+        choose(row.angler, qtText(entry.anglerId));
         const Angler* angler = entry.anglerId.empty() ? nullptr : names.findAngler(entry.anglerId);
         row.team->setText(angler && angler->teamId ? names.team(IdText(*angler->teamId)) : QString());
         row.weight->setValue(entry.weightKg);

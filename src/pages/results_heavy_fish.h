@@ -10,6 +10,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QStandardItemModel;
 
 namespace vb {
 
@@ -52,6 +53,10 @@ class HeavyFishCard : public QFrame {
     QLabel* anglerHead_;
     QLabel* teamHead_;
     QLabel* weightHead_;
+    // The choices of every row's select lists, held once: a list of every angler in every row
+    // would cost rows × anglers items.
+    QStandardItemModel* speciesChoices_;
+    QStandardItemModel* anglerChoices_;
     std::vector<Row> rows_;
     QPushButton* add_;
 };

@@ -276,7 +276,8 @@ int ResultsTable::naturalWidth() const {
 
 void ResultsTable::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
-        QApplication::clipboard()->setText(selectedText());
+        // Nothing selected leaves the clipboard alone.
+        if (const QString text = selectedText(); !text.isEmpty()) QApplication::clipboard()->setText(text);
         event->accept();
         return;
     }
