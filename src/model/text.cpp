@@ -1,7 +1,24 @@
 #include "model/text.h"
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <memory>
+
 namespace vb {
 namespace {
+
+const icu::Collator* collatorFor(std::string_view language) {
+    auto make = [](const char* locale) -> std::unique_ptr<icu::Collator> {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale), status));
+        return U_SUCCESS(status) ? std::move(collator) : nullptr;
+    };
+    // Made once: creating a collator costs far more than sorting a whole list with it.
+    static const std::unique_ptr<icu::Collator> afrikaans = make("af");
+    static const std::unique_ptr<icu::Collator> english = make("en");
+    return language == "en" ? english.get() : afrikaans.get();
+}
 
 // Byte length of the white-space character that starts at s[i], or 0.
 size_t spaceAt(std::string_view s, size_t i) {
@@ -48,6 +65,17 @@ std::string_view trimText(std::string_view text) {
 
 bool isBlank(std::string_view text) {
     return trimText(text).empty();
+}
+
+int compareText(std::string_view a, std::string_view b, std::string_view language) {
+    if (const icu::Collator* collator = collatorFor(language)) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult result =
+            collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) return result;
+    }
+    return a.compare(b);
 }
 
 }  // namespace vb

@@ -12,4 +12,8 @@ std::string_view trimText(std::string_view text);
 // Empty or white space only.
 bool isBlank(std::string_view text);
 
+// Locale-aware order of two texts in "af" or "en" (negative when a comes first); byte order
+// when ICU cannot make a collator.
+int compareText(std::string_view a, std::string_view b, std::string_view language);
+
 }  // namespace vb

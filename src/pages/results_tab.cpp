@@ -1,18 +1,251 @@
 #include "pages/results_tab.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "frame/app_services.h"
+#include "frame/language.h"
+#include "frame/messages/messages.h"
+#include "frame/messages/number_format.h"
 #include "frame/page_parts.h"
+#include "frame/pdf_button.h"
+#include "frame/segmented.h"
+#include "frame/theme.h"
+#include "pages/competition_state.h"
+#include "pages/results_heavy_fish.h"
+#include "pages/results_medals.h"
+#include "pages/results_table.h"
+#include "reports/documents.h"
+#include "scoring/medals.h"
 
 namespace vb {
+namespace {
 
-// Not built yet: a plain muted line in its place.
-ResultsTab::ResultsTab(AppServices&, CompetitionState&, QWidget* parent) : QWidget(parent) {
+using Document = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
+
+QString number(double value) {
+    return qtText(formatNumber(value));
+}
+
+// Rows sorted by position; equal positions keep the competition's order.
+template <class Result>
+std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Result* a, const Result* b) { return a->position < b->position; });
+    return rows;
+}
+
+}  // namespace
+
+ResultsTab::ResultsTab(AppServices& services, CompetitionState& state, QWidget* parent)
+    : QWidget(parent), services_(services), state_(state) {
+    const Language& language = services_.language;
     auto* column = new QVBoxLayout(this);
-    QLabel* note = makeLabel(this, "muted");
-    note->setText(QStringLiteral("…"));
-    column->addWidget(note);
+    column->setContentsMargins(0, 12, 0, 16);
+    column->setSpacing(14);
+
+    // A document of the tab: built from the state of the moment of the click, in the language
+    // of that moment, titled "<competition> - <label>".
+    auto pdfButton = [this, &language](const char* key, Document document, QWidget* parent,
+                                       PdfButton::Style style = PdfButton::Style::secondary) {
+        auto* button = new PdfButton(
+            language, [&language, key] { return language.text(key); },
+            [this, &language, key] {
+                return qtText(state_.record().name) + QStringLiteral(" - ") + language.text(key);
+            },
+            [this, &language, document] {
+                const Translate inLanguage = [&language](std::string_view message, const Json& values) {
+                    return vb::translate(message, values, language.lang());
+                };
+                return document(state_.record(), state_.results(), inLanguage);
+            },
+            style, parent);
+        button->setObjectName(QStringLiteral("pdf:") + QLatin1String(key));
+        return button;
+    };
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    segments_ = new SegmentedControl(this);
+    segments_->setObjectName("resultsSegment");
+    toolbar->addWidget(segments_);
+    toolbar->addStretch(1);
+    toolbar->addWidget(pdfButton("teamResults", teamResultsPdf, this));
+    toolbar->addWidget(pdfButton("meritList", individualPdf, this));
+    toolbar->addWidget(pdfButton("allResults", allResultsPdf, this, PdfButton::Style::primary));
+    column->addLayout(toolbar);
+
+    auto* reports = new QHBoxLayout;
+    reports->setSpacing(8);
+    reportsLabel_ = makeLabel(this, "muted");
+    reports->addWidget(reportsLabel_);
+    reports->addWidget(pdfButton("trophyList", trophyListPdf, this));
+    reports->addWidget(pdfButton("catchSummary", catchSummaryPdf, this));
+    reports->addWidget(pdfButton("teamStats", teamStatsPdf, this));
+    medalsPdf_ = pdfButton("medals", medalsPdf, this);
+    reports->addWidget(medalsPdf_);
+    reports->addStretch(1);
+    column->addLayout(reports);
+
+    teamCard_ = makeCard(this);
+    teamTable_ = new ResultsTable(services_.theme, teamCard_);
+    teamTable_->setObjectName("teamResultsTable");
+    teamCard_->layout()->addWidget(teamTable_);
+    column->addWidget(teamCard_);
+
+    individualCard_ = makeCard(this);
+    individualTable_ = new ResultsTable(services_.theme, individualCard_);
+    individualTable_->setObjectName("individualTable");
+    individualCard_->layout()->addWidget(individualTable_);
+    column->addWidget(individualCard_);
+
+    medalView_ = new MedalView(language, services_.theme, this);
+    medalView_->setObjectName("medalView");
+    column->addWidget(medalView_);
+
+    heavyFish_ = new HeavyFishCard(services_, state_, this);
+    column->addWidget(heavyFish_);
     column->addStretch(1);
+
+    connect(segments_, &SegmentedControl::chosen, this, [this](int index) {
+        segment_ = static_cast<Segment>(index);
+        showSegment();
+        fixTabOrder();
+    });
+    connect(&state_, &CompetitionState::changed, this, &ResultsTab::refresh);
+    connect(&language, &Language::changed, this, &ResultsTab::refresh);
+    refresh();
+}
+
+void ResultsTab::refresh() {
+    const Language& language = services_.language;
+    medals_ = computeMedals(state_.ruleView(), state_.competition(), state_.results(), language.lang());
+    if (!medals_ && segment_ == Segment::medals) segment_ = Segment::teams;
+
+    QStringList labels{language.text("teamResults"), language.text("individual")};
+    if (medals_) labels << language.text("medals");
+    segments_->setLabels(labels);
+    segments_->setCurrent(static_cast<int>(segment_));
+    reportsLabel_->setText(language.text("reports") + QLatin1Char(':'));
+    medalsPdf_->setVisible(medals_.has_value());
+
+    showSegment();
+    heavyFish_->refresh();
+    fixTabOrder();
+}
+
+void ResultsTab::showSegment() {
+    teamCard_->setVisible(segment_ == Segment::teams);
+    individualCard_->setVisible(segment_ == Segment::individual);
+    medalView_->setVisible(segment_ == Segment::medals);
+    switch (segment_) {
+        case Segment::teams:
+            return showTeams();
+        case Segment::individual:
+            return showIndividual();
+        case Segment::medals:
+            return medalView_->setMedals(*medals_, ResultNames(state_.competition()),
+                                         state_.ruleView().weightDecimals);
+    }
+}
+
+void ResultsTab::showTeams() {
+    const Language& language = services_.language;
+    const Competition& competition = state_.competition();
+    const int decimals = state_.ruleView().weightDecimals;
+    const ResultNames names(competition);
+
+    std::vector<ResultColumn> columns{{language.text("position"), true},
+                                      {language.text("team"), false, true}};
+    for (const CompetitionDay& day : competition.days)
+        columns.push_back({language.text("day") + QLatin1Char(' ') + QString::number(day.day), true});
+    columns.insert(
+        columns.end(),
+        {{language.text("fish"), true}, {language.text("weight"), true}, {language.text("points"), true}});
+    teamTable_->model().setColumns(std::move(columns));
+
+    std::vector<const TeamResult*> teams;
+    for (const TeamResult& team : state_.results().teams) teams.push_back(&team);
+    std::vector<ResultRow> rows;
+    rows.reserve(teams.size());
+    for (const TeamResult* team : byPosition(std::move(teams))) {
+        ResultRow row{names.team(team->teamId), {}};
+        row.cells.push_back({number(team->position), true});
+        row.cells.push_back({row.name});
+        for (std::size_t d = 0; d < competition.days.size(); ++d) {
+            if (d >= team->days.size()) {
+                row.cells.emplace_back();
+                continue;
+            }
+            const TeamDayResult& day = team->days[d];
+            row.cells.push_back({number(day.points),
+                                 QLatin1Char('(') + number(day.position) + QLatin1Char(')'),
+                                 ResultCell::Note::muted});
+        }
+        row.cells.push_back({number(team->totalFish)});
+        row.cells.push_back({qtText(formatWeight(team->totalWeightKg, decimals))});
+        row.cells.push_back({number(team->totalPoints), true});
+        rows.push_back(std::move(row));
+    }
+    teamTable_->model().setRows(std::move(rows));
+}
+
+void ResultsTab::showIndividual() {
+    const Language& language = services_.language;
+    const Competition& competition = state_.competition();
+    const int decimals = state_.ruleView().weightDecimals;
+    const ResultNames names(competition);
+
+    std::vector<ResultColumn> columns{
+        {language.text("position"), true}, {language.text("angler"), false, true}, {language.text("team")}};
+    for (const CompetitionDay& day : competition.days)
+        columns.push_back({language.text("day") + QLatin1Char(' ') + QString::number(day.day), true});
+    columns.insert(
+        columns.end(),
+        {{language.text("fish"), true}, {language.text("weight"), true}, {language.text("points"), true}});
+    individualTable_->model().setColumns(std::move(columns));
+
+    std::vector<const AnglerResult*> anglers;
+    for (const AnglerResult& angler : state_.results().anglers)
+        if (angler.fished) anglers.push_back(&angler);
+    std::vector<ResultRow> rows;
+    rows.reserve(anglers.size());
+    for (const AnglerResult* angler : byPosition(std::move(anglers))) {
+        ResultRow row{names.angler(angler->anglerId), {}};
+        row.cells.push_back({number(angler->position), true});
+        row.cells.push_back({row.name});
+        row.cells.push_back({names.team(angler->teamId)});
+        for (std::size_t d = 0; d < competition.days.size(); ++d) {
+            if (d >= angler->days.size()) {
+                row.cells.emplace_back();
+                continue;
+            }
+            const AnglerDayResult& day = angler->days[d];
+            ResultCell cell{day.peg ? number(day.points) : QStringLiteral("–")};
+            if (day.penalty != 0) {
+                cell.note = QStringLiteral("−") + number(day.penalty);
+                cell.noteStyle = ResultCell::Note::error;
+            }
+            row.cells.push_back(std::move(cell));
+        }
+        row.cells.push_back({number(angler->totalFish)});
+        row.cells.push_back({qtText(formatWeight(angler->totalWeightKg, decimals))});
+        row.cells.push_back({number(angler->totalPoints), true});
+        rows.push_back(std::move(row));
+    }
+    individualTable_->model().setRows(std::move(rows));
+}
+
+void ResultsTab::fixTabOrder() {
+    // Category tables and heavy-fish rows come and go: they are put back in reading order
+    // after the medal table, which is there from the start.
+    std::vector<QWidget*> order = medalView_->tables();
+    const std::vector<QWidget*> heavy = heavyFish_->focusOrder();
+    order.insert(order.end(), heavy.begin(), heavy.end());
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace vb

@@ -1,17 +1,55 @@
 #pragma once
-// The Results tab: team, individual and medal results and the heaviest fish.
+// The Results tab: team, individual and medal results, the result documents, and the
+// heaviest fish. It shows what the competition state computed; only the heaviest-fish card
+// changes the record.
 
 #include <QWidget>
+#include <optional>
+
+#include "scoring/results.h"
+
+class QFrame;
+class QLabel;
 
 namespace vb {
 
 struct AppServices;
 class CompetitionState;
+class HeavyFishCard;
+class MedalView;
+class PdfButton;
+class ResultsTable;
+class SegmentedControl;
 
 class ResultsTab : public QWidget {
     Q_OBJECT
   public:
     ResultsTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+
+  private:
+    enum class Segment { teams, individual, medals };
+
+    // Everything again from the state: after every change and on a language switch.
+    void refresh();
+    // Fills the table of the chosen segment (the others wait until they are chosen).
+    void showSegment();
+    void showTeams();
+    void showIndividual();
+    void fixTabOrder();
+
+    AppServices& services_;
+    CompetitionState& state_;
+    Segment segment_ = Segment::teams;
+    std::optional<MedalResult> medals_;
+    SegmentedControl* segments_;
+    QLabel* reportsLabel_;
+    PdfButton* medalsPdf_;
+    QFrame* teamCard_;
+    ResultsTable* teamTable_;
+    QFrame* individualCard_;
+    ResultsTable* individualTable_;
+    MedalView* medalView_;
+    HeavyFishCard* heavyFish_;
 };
 
 }  // namespace vb

@@ -1,10 +1,6 @@
 #include "scoring/medals.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
 #include "model/id_index.h"
@@ -14,30 +10,6 @@
 
 namespace vb {
 namespace {
-
-const icu::Collator* collatorFor(std::string_view language) {
-    auto make = [](const char* locale) -> std::unique_ptr<icu::Collator> {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(locale), status));
-        return U_SUCCESS(status) ? std::move(collator) : nullptr;
-    };
-    // Made once: creating a collator costs far more than a whole medal table.
-    static const std::unique_ptr<icu::Collator> afrikaans = make("af");
-    static const std::unique_ptr<icu::Collator> english = make("en");
-    return language == "en" ? english.get() : afrikaans.get();
-}
-
-// Locale-aware order of two texts; byte order when no collator could be made.
-int compareText(std::string_view a, std::string_view b, std::string_view language) {
-    if (const icu::Collator* collator = collatorFor(language)) {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollationResult result =
-            collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-        if (U_SUCCESS(status)) return result;
-    }
-    return a.compare(b);
-}
 
 int compareGoldFirst(const RegionMedals& a, const RegionMedals& b) {
     if (int c = higherFirst(a.gold, b.gold)) return c;
