@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vb {
@@ -67,7 +68,7 @@ std::string verifyMinisign(const MinisignKey& key, std::string_view signatureFil
         throw MinisignError("not a minisign signature");
     const bool prehashed = raw.compare(0, 2, "ED") == 0;
     if (!prehashed && raw.compare(0, 2, "Ed") != 0) throw MinisignError("unknown signature algorithm");
-    if (!std::equal(key.keyId.begin(), key.keyId.end(), raw.begin() + 2))
+    if (std::memcmp(key.keyId.data(), raw.data() + 2, key.keyId.size()) != 0)
         throw MinisignError("the file was signed with another key");
 
     const auto* signature = reinterpret_cast<const unsigned char*>(raw.data() + 10);

@@ -261,9 +261,19 @@ QFuture<void> Updater::installUpdate(const UpdateInfo& update, Progress progress
     const fs::path root = settings_.installRoot.toStdString();
     return on(this, download(update.url, std::move(progress)))
         .then([this, update, root](const QByteArray& installer) {
-            return QtConcurrent::run(verifyAndUnpack, installer, update, settings_.publicKey, root);
+            // QtConcurrent hides the type and message of what it did not know; the message
+            // comes back as the result instead.
+            return QtConcurrent::run([installer, update, key = settings_.publicKey, root]() -> std::string {
+                try {
+                    verifyAndUnpack(installer, update, key, root);
+                    return {};
+                } catch (const std::exception& e) {
+                    return e.what();
+                }
+            });
         })
-        .then([this, update, root] {
+        .then([this, update, root](const std::string& problem) {
+            if (!problem.empty()) fail(problem);
             switchCurrent(root, update.version);
             if (settings_.restart)
                 settings_.restart(QString::fromStdString((root / "current" / kProgramInTree).string()));
