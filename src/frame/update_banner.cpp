@@ -42,12 +42,16 @@ void InstallButton::install() {
     });
 }
 
+QString InstallButton::label(const Language& language, const State& progress) {
+    if (!progress) return language.text("updateInstall");
+    const std::optional<double> fraction = *progress;
+    return language.text("updateInstalling") +
+           (fraction ? QStringLiteral(" %1%").arg(std::lround(*fraction * 100)) : QStringLiteral("…"));
+}
+
 void InstallButton::retranslate() {
     setEnabled(!installing());
-    if (!installing()) return setText(language_.text("updateInstall"));
-    const std::optional<double> fraction = *progress_;
-    setText(language_.text("updateInstalling") +
-            (fraction ? QStringLiteral(" %1%").arg(std::lround(*fraction * 100)) : QStringLiteral("…")));
+    setText(label(language_, progress_));
 }
 
 UpdateBanner::UpdateBanner(Updater& updater, Language& language, QWidget* parent)

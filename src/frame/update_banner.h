@@ -21,6 +21,10 @@ class InstallButton : public QPushButton {
   public:
     InstallButton(Updater& updater, Language& language, QWidget* parent = nullptr);
 
+    // Absent: not installing; nullopt inside: installing, the fraction unknown.
+    using State = std::optional<std::optional<double>>;
+    static QString label(const Language& language, const State& progress);
+
     void setUpdate(const UpdateInfo& update) { update_ = update; }
     bool installing() const { return progress_.has_value(); }
     // The message of the last failed installation, empty when there was none.
@@ -37,8 +41,7 @@ class InstallButton : public QPushButton {
     Updater& updater_;
     Language& language_;
     UpdateInfo update_;
-    // Absent: not installing; nullopt inside: the fraction is unknown.
-    std::optional<std::optional<double>> progress_;
+    State progress_;
     QString error_;
 };
 

@@ -143,8 +143,9 @@ void UpdateSite::publish(const std::string& version, const QByteArray& installer
     const std::string base64 = QByteArray::fromStdString(signature).toBase64().toStdString();
     writeManifest(R"({"version":")" + version +
                   R"(","notes":"Vinniger trekking.","pub_date":"2026-12-01T08:00:00.000Z",)" +
-                  R"("platforms":{")" + Updater::platform().toStdString() + R"(":{"url":")" + url() +
-                  "/updates/" + name + R"(","signature":")" + base64 + R"("}}})");
+                  R"("platforms":{")" + Updater::platform().toStdString() + R"(":{"url":")" +
+                  (installerBase_.empty() ? url() : installerBase_) + "/updates/" + name +
+                  R"(","signature":")" + base64 + R"("}}})");
 }
 
 void UpdateSite::writeManifest(const std::string& text) {

@@ -54,6 +54,9 @@ class UpdateSite {
     // restart() records its argument in `restartedInto`.
     UpdaterSettings settings();
     std::string url() const { return server_->url(); }
+    TestServer& server() { return *server_; }
+    // Announces installers at this address instead of the server's own /updates/.
+    void announceInstallersAt(const std::string& base) { installerBase_ = base; }
     void stopServer() { server_->stop(); }
 
     // What the installation holds: the version folders (sorted) and what `current` names.
@@ -73,6 +76,7 @@ class UpdateSite {
     std::string secretKey_;
     std::string otherSecretKey_;
     std::unique_ptr<TestServer> server_;
+    std::string installerBase_;
 };
 
 }  // namespace vb::test
