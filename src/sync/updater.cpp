@@ -50,7 +50,7 @@ std::optional<std::vector<long long>> versionParts(const QString& version) {
 std::optional<UpdateInfo> readManifest(const HttpReply& reply, const QString& running) {
     if (reply.status != 200) fail("the update service answered with status " + std::to_string(reply.status));
     const Json& body = reply.body;
-    const auto member = [&body](const Json& in, const char* name) -> std::optional<QString> {
+    const auto member = [](const Json& in, const char* name) -> std::optional<QString> {
         auto found = in.find(name);
         if (found == in.end() || !found->is_string()) return std::nullopt;
         return QString::fromStdString(found->get<std::string>());
