@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage:
-  vangbord-server [--data FILE] [--listen HOST:PORT] [--static DIR] [--public-url URL]
+  vangbord-server [--data FILE] [--listen HOST:PORT] [--updates DIR] [--public-url URL]
                   [--tls-cert FILE --tls-key FILE] [--max-connections N]
                   [--max-connections-per-address N] [--timeout SECONDS]
   vangbord-server [--data FILE] user add NAME --role admin|scorer|viewer [--password-stdin]
@@ -35,7 +35,8 @@ constexpr const char* kUsage = R"(usage:
   --data FILE      the data file (default vangbord-server.db)
   --listen H:P     address to serve on (default 127.0.0.1:8787; port 0 picks a free port);
                    the first line on stdout is "listening on HOST:PORT"
-  --static DIR     serves the files of DIR under /updates/
+  --updates DIR    serves the files of DIR under /updates/ (latest.json and the installers);
+                   --static DIR is the older name
   --public-url URL the site's address as anglers reach it, for the links publishing returns
   --tls-cert/--tls-key  serve HTTPS with this PEM certificate and key
   --max-connections N   open connections at most (default 512)
@@ -103,7 +104,7 @@ ServeOptions parseArguments(int argc, char** argv) {
             options.data = value;
         else if (a == "--listen")
             parseListen(value, options);
-        else if (a == "--static")
+        else if (a == "--updates" || a == "--static")
             options.website.staticDir = value;
         else if (a == "--public-url")
             options.website.publicUrl = value;

@@ -8,6 +8,7 @@
 
 #include "frame/language.h"
 #include "frame/theme.h"
+#include "frame/update_banner.h"
 #include "sync/accounts.h"
 #include "sync/chain.h"
 
@@ -77,6 +78,7 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     af_->setText(QStringLiteral("AF"));
     en_->setText(QStringLiteral("EN"));
     column->addWidget(bar);
+    column->addWidget(new UpdateBanner(services_.updater, services_.language, central));
 
     mainLayout_ = new QVBoxLayout;
     mainLayout_->setContentsMargins(0, 0, 0, 0);

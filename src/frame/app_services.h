@@ -11,6 +11,7 @@ class Profile;
 class PublishClient;
 class SyncEngine;
 class Theme;
+class Updater;
 
 struct AppServices {
     Profile& profile;
@@ -20,6 +21,7 @@ struct AppServices {
     PublishClient& publish;
     Language& language;
     Theme& theme;
+    Updater& updater;
 };
 
 }  // namespace vb

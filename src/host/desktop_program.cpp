@@ -5,9 +5,10 @@
 namespace vb {
 
 DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defaultSite,
-                               bool systemPrefersDark)
+                               bool systemPrefersDark, UpdaterSettings updates)
     : profile_(profileFolder),
       credentials_(profile_.folder()),
+      updater_(http_, std::move(updates)),
       api_(http_),
       accounts_(profile_, credentials_, api_, defaultSite),
       store_(profile_.folder()),
@@ -15,9 +16,11 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
       publish_(http_, accounts_),
       language_(profile_.settings()),
       theme_(profile_.settings(), systemPrefersDark),
-      services_{profile_, accounts_, store_, sync_, publish_, language_, theme_},
+      services_{profile_, accounts_, store_, sync_, publish_, language_, theme_, updater_},
       window_(services_),
       pages_(services_, window_) {
+    // This version has started: the one it replaced is no longer needed.
+    updater_.removeOldVersions();
     sync_.runSchedulerWhileLoggedIn();
     theme_.apply();
     window_.start(pages_);

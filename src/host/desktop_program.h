@@ -18,14 +18,17 @@
 #include "sync/profile.h"
 #include "sync/publish_client.h"
 #include "sync/sync_engine.h"
+#include "sync/updater.h"
 
 namespace vb {
 
 class DesktopProgram {
   public:
     // `defaultSite`: the website address used where none is stored. `systemPrefersDark`: the
-    // system's colour preference, read before the program puts its own palette on.
-    DesktopProgram(const QString& profileFolder, const QString& defaultSite, bool systemPrefersDark);
+    // system's colour preference, read before the program puts its own palette on. `updates`:
+    // where updates come from and how this program installs them.
+    DesktopProgram(const QString& profileFolder, const QString& defaultSite, bool systemPrefersDark,
+                   UpdaterSettings updates = UpdaterSettings::builtIn());
 
     // Ends the page (which starts a waiting save) and waits until the store has every write.
     ~DesktopProgram();
@@ -37,6 +40,7 @@ class DesktopProgram {
     Profile profile_;
     CredentialStore credentials_;
     HttpJsonClient http_;
+    Updater updater_;
     ApiClient api_;
     Accounts accounts_;
     DatabaseStore store_;  // opens and migrates vangbord.db at once, off the UI thread

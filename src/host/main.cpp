@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "frame/theme.h"
 #include "host/desktop_program.h"
@@ -46,16 +49,25 @@ bool isWebsiteAddress(const QString& text) {
     return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
 }
 
+// --help and --version only print: they must work where no display is.
+bool onlyPrints(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version", "-?"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vangbord"));
-    QApplication::setApplicationVersion(QStringLiteral(VB_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("za.vangbord.desktop"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    const std::unique_ptr<QCoreApplication> application = onlyPrints(argc, argv)
+                                                              ? std::make_unique<QCoreApplication>(argc, argv)
+                                                              : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("Vangbord"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VB_VERSION));
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Vangbord: bank-angling competitions"));
@@ -68,7 +80,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption quitAfterFirstPaint(
         "quit-after-first-paint", "Print the start-up time and quit once the first page is drawn.");
     options.addOptions({profile, site, quitAfterFirstPaint});
-    options.process(app);
+    options.process(app);  // ends the process after --help and --version
+    QApplication::setDesktopFileName(QStringLiteral("za.vangbord.desktop"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     if (!isWebsiteAddress(options.value(site))) {
         std::fprintf(stderr, "vangbord: --site wants an http:// or https:// address, not \"%s\"\n",
                      qPrintable(options.value(site)));
@@ -77,10 +91,28 @@ int main(int argc, char** argv) {
 
     // Before the program's own palette replaces the platform's.
     const bool systemDark = vb::systemPrefersDark();
-    vb::DesktopProgram program(vb::Profile::resolveFolder(options.value(profile)), options.value(site),
-                               systemDark);
-    FirstPaint firstPaint(started, program.window());
-    if (options.isSet(quitAfterFirstPaint)) app.installEventFilter(&firstPaint);
-    program.window().show();
-    return app.exec();
+    vb::UpdaterSettings updates = vb::UpdaterSettings::builtIn();
+    updates.installRoot =
+        vb::Updater::installRootOf(QCoreApplication::applicationFilePath(), updates.version);
+    // The new version starts once this one has ended and stored its last writes.
+    QString restartWith;
+    updates.restart = [&restartWith](const QString& program) {
+        restartWith = program;
+        QCoreApplication::quit();
+    };
+    int status = 0;
+    {
+        vb::DesktopProgram program(vb::Profile::resolveFolder(options.value(profile)), options.value(site),
+                                   systemDark, std::move(updates));
+        FirstPaint firstPaint(started, program.window());
+        if (options.isSet(quitAfterFirstPaint)) app.installEventFilter(&firstPaint);
+        program.window().show();
+        status = app.exec();
+    }
+    if (!restartWith.isEmpty() &&
+        !QProcess::startDetached(restartWith, QCoreApplication::arguments().mid(1))) {
+        std::fprintf(stderr, "vangbord: cannot start %s\n", qPrintable(restartWith));
+        return 1;
+    }
+    return status;
 }

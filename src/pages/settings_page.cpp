@@ -8,6 +8,7 @@
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "frame/theme.h"
+#include "frame/update_banner.h"
 #include "model/text.h"
 #include "sync/accounts.h"
 #include "sync/chain.h"
@@ -69,12 +70,29 @@ SettingsPage::SettingsPage(AppServices& services, QWidget* parent)
     card->addLayout(testRow);
     body()->addWidget(website);
 
-    // The updater is not built yet: the card says which version this is.
     QFrame* updates = makeCard(column);
     updatesTitle_ = makeLabel(updates, "title");
     updatesHint_ = makeLabel(updates, "muted", true);
-    updates->layout()->addWidget(updatesTitle_);
-    updates->layout()->addWidget(updatesHint_);
+    systemPackage_ = makeLabel(updates, "muted", true);
+    systemPackage_->setObjectName("updateSystemPackage");
+    systemPackage_->setVisible(!services_.updater.canInstall());
+    check_ = new QPushButton(updates);
+    check_->setObjectName("updateCheck");
+    install_ = new InstallButton(services_.updater, services_.language, updates);
+    updateNote_ = makeLabel(updates, nullptr, true);
+    updateNote_->setObjectName("updateNote");
+    updateFailed_ = makeLabel(updates, "error", true);
+    updateFailed_->setObjectName("updateFailed");
+    auto* updatesCard = static_cast<QVBoxLayout*>(updates->layout());
+    updatesCard->addWidget(updatesTitle_);
+    updatesCard->addWidget(updatesHint_);
+    updatesCard->addWidget(systemPackage_);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(check_);
+    checkRow->addWidget(install_);
+    checkRow->addWidget(updateNote_, 1);
+    updatesCard->addLayout(checkRow);
+    updatesCard->addWidget(updateFailed_);
     body()->addWidget(updates);
 
     connect(site_, &QLineEdit::textEdited, this, &SettingsPage::store);
@@ -84,6 +102,8 @@ SettingsPage::SettingsPage(AppServices& services, QWidget* parent)
         retranslate();
     });
     connect(test_, &QPushButton::clicked, this, &SettingsPage::testConnection);
+    connect(check_, &QPushButton::clicked, this, &SettingsPage::checkForUpdate);
+    connect(install_, &InstallButton::stateChanged, this, &SettingsPage::retranslate);
     connect(&services_.language, &Language::changed, this, &SettingsPage::retranslate);
     retranslate();
 }
@@ -111,6 +131,26 @@ void SettingsPage::testConnection() {
     });
 }
 
+void SettingsPage::checkForUpdate() {
+    checkState_ = Check::checking;
+    retranslate();
+    on(this, services_.updater.checkForUpdate())
+        .always([this](const QFuture<std::optional<UpdateInfo>>& done) {
+            try {
+                rethrowFailure(done);
+                const std::optional<UpdateInfo> update = done.result();
+                checkState_ = update ? Check::found : Check::none;
+                if (update) {
+                    foundVersion_ = update->version;
+                    install_->setUpdate(*update);
+                }
+            } catch (const std::exception&) {
+                checkState_ = Check::offline;
+            }
+            retranslate();
+        });
+}
+
 void SettingsPage::setNote(std::optional<TestNote> note) {
     if (note) testing_ = false;
     note_ = std::move(note);
@@ -136,7 +176,24 @@ void SettingsPage::retranslate() {
     testNote_->setText(note);
     setStyleRole(testNote_, "error", note_ && !note_->ok);
     updatesTitle_->setText(language.text("updates"));
-    updatesHint_->setText(language.text("updateHint", {{"version", VB_VERSION}}));
+    updatesHint_->setText(
+        language.text("updateHint", {{"version", services_.updater.version().toStdString()}}));
+    systemPackage_->setText(language.text("updateSystemPackage"));
+    const bool checking = checkState_ == Check::checking;
+    check_->setText(language.text(checking ? "updateChecking" : "updateCheck"));
+    check_->setEnabled(!checking && !install_->installing());
+    const char* outcome = checkState_ == Check::found     ? "updateAvailable"
+                          : checkState_ == Check::none    ? "updateNone"
+                          : checkState_ == Check::offline ? "updateOffline"
+                                                          : nullptr;
+    updateNote_->setText(outcome ? language.text(outcome, {{"version", foundVersion_.toStdString()}})
+                                 : QString());
+    setStyleRole(updateNote_, "error", checkState_ == Check::offline);
+    // A system package is updated by the package manager, never from here.
+    install_->setVisible(checkState_ == Check::found && services_.updater.canInstall());
+    updateFailed_->setText(language.text("updateFailed"));
+    updateFailed_->setToolTip(install_->error());
+    updateFailed_->setVisible(!install_->error().isEmpty());
 }
 
 }  // namespace vb

@@ -13,6 +13,7 @@ class QPushButton;
 namespace vb {
 
 struct AppServices;
+class InstallButton;
 
 class SettingsPage : public ScrollPage {
     Q_OBJECT
@@ -29,6 +30,7 @@ class SettingsPage : public ScrollPage {
         std::string detail;  // shown after the message for publishServer, alone without a key
     };
     void setNote(std::optional<TestNote> note);
+    void checkForUpdate();
     void retranslate();
 
     AppServices& services_;
@@ -48,6 +50,16 @@ class SettingsPage : public ScrollPage {
     QLabel* testNote_;
     QLabel* updatesTitle_;
     QLabel* updatesHint_;
+    QLabel* systemPackage_;
+    QPushButton* check_;
+    InstallButton* install_;
+    QLabel* updateNote_;
+    QLabel* updateFailed_;
+
+    // The updates card: idle, checking, or the outcome of the last check.
+    enum class Check { idle, checking, found, none, offline };
+    Check checkState_ = Check::idle;
+    QString foundVersion_;
 };
 
 }  // namespace vb

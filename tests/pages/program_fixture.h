@@ -20,9 +20,13 @@ namespace vb::test {
 
 class ProgramFixture {
   public:
-    // `site`: the default website address of this run.
-    explicit ProgramFixture(const std::string& site, bool systemPrefersDark = false)
-        : site_(QString::fromStdString(site)), systemPrefersDark_(systemPrefersDark) {
+    // `site`: the default website address of this run. `updates`: where updates come from
+    // (by default the build's service, which tests do not run).
+    explicit ProgramFixture(const std::string& site, bool systemPrefersDark = false,
+                            UpdaterSettings updates = UpdaterSettings::builtIn())
+        : site_(QString::fromStdString(site)),
+          systemPrefersDark_(systemPrefersDark),
+          updates_(std::move(updates)) {
         start();
     }
 
@@ -81,7 +85,7 @@ class ProgramFixture {
         QApplication::processEvents();
     }
     void start(const std::function<void(AppServices&)>& starting = {}) {
-        program_ = std::make_unique<DesktopProgram>(profile_.path(), site_, systemPrefersDark_);
+        program_ = std::make_unique<DesktopProgram>(profile_.path(), site_, systemPrefersDark_, updates_);
         if (starting) starting(program_->services());
         program_->window().show();
         program_->window().activateWindow();
@@ -92,6 +96,7 @@ class ProgramFixture {
     QTemporaryDir profile_;
     QString site_;
     bool systemPrefersDark_;
+    UpdaterSettings updates_;
     std::unique_ptr<DesktopProgram> program_;
 };
 

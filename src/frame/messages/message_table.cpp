@@ -117,6 +117,8 @@ constexpr MessageEntry kMessages[] = {
     {"updateInstalling", "Installeer", "Installing"},
     {"updateLater", "Later", "Later"},
     {"updateFailed", "Opdatering het misluk; probeer weer.", "The update failed; try again."},
+    {"updateSystemPackage", "Hierdie installasie kry sy opdaterings deur die stelsel se pakketbestuurder.",
+     "This installation gets its updates through the system's package manager."},
     {"section", "Klas", "Section"},
     {"division", "Divisie", "Division"},
     {"level", "Vlak", "Level"},
