@@ -484,6 +484,7 @@ struct RulesEditor::Form {
         QPushButton* remove;
     };
     struct SpeciesRow {
+        QLabel* groupLabel;
         QLineEdit* name;
         QComboBox* group;
         QCheckBox* weighed;
@@ -615,6 +616,7 @@ struct RulesEditor::Form {
         const QString name = rowName("species", i);
         row.name->setAccessibleName(name);
         row.group->setAccessibleName(name + QStringLiteral(" · ") + language.text("catchGroup"));
+        row.groupLabel->setText(row.group->accessibleName());
         row.weighed->setAccessibleName(name + QStringLiteral(" · ") + language.text("weighed"));
         row.minLength->setAccessibleName(name + QStringLiteral(" · ") + language.text("minLength"));
         row.notes->setAccessibleName(name + QStringLiteral(" · ") + language.text("notes"));
@@ -650,9 +652,13 @@ struct RulesEditor::Form {
     void addSpeciesRow() {
         const std::size_t i = speciesRows.size();
         const int at = static_cast<int>(i) + 1;
-        SpeciesRow row{new QLineEdit(speciesBox), new QComboBox(speciesBox),
-                       new QCheckBox(speciesBox), nullptr,
-                       new QLineEdit(speciesBox), smallButton(speciesBox, QStringLiteral("×"), "danger")};
+        SpeciesRow row{new QLabel(speciesBox),
+                       new QLineEdit(speciesBox),
+                       new QComboBox(speciesBox),
+                       new QCheckBox(speciesBox),
+                       nullptr,
+                       new QLineEdit(speciesBox),
+                       smallButton(speciesBox, QStringLiteral("×"), "danger")};
         row.minLength = new NumberField(
             0,
             [this, i](double v) {
@@ -661,6 +667,9 @@ struct RulesEditor::Form {
             {.wholeOnly = true}, speciesBox);
         row.minLength->setFixedWidth(64);
         row.group->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Linux names a combo box by its value and reads its name from a label.
+        row.groupLabel->setBuddy(row.group);
+        row.groupLabel->hide();
         QObject::connect(row.name, &QLineEdit::textEdited, editor, [this, i](const QString& typed) {
             change(setInList("catch.species", i, "name", stdText(typed)));
         });
@@ -729,8 +738,8 @@ struct RulesEditor::Form {
 
         while (speciesRows.size() < species.size()) addSpeciesRow();
         dropRows<SpeciesRow>(speciesRows, species.size(), [](SpeciesRow& row) {
-            for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.group, row.weighed, row.minLength,
-                                                              row.notes, row.remove})
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     row.groupLabel, row.name, row.group, row.weighed, row.minLength, row.notes, row.remove})
                 delete w;
         });
         const bool choicesChanged = choices != groupChoices;
