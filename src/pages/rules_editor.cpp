@@ -154,6 +154,7 @@ QPushButton* smallButton(QWidget* parent, const QString& glyph, const char* role
     auto* button = new QPushButton(glyph, parent);
     setStyleRole(button, "small");
     setStyleRole(button, "rowButton");
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (role) setStyleRole(button, role);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -260,7 +261,7 @@ struct RulesEditor::Form {
         text(label, labelKey);
         auto* cell = new QVBoxLayout;
         cell->setSpacing(3);
-        line->addWidget(label, 0, Qt::AlignTop);
+        line->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
         line->addLayout(cell, 1);
         card->layout()->addWidget(widget);
         return {widget, label, cell};
@@ -293,7 +294,7 @@ struct RulesEditor::Form {
             },
             options, row.widget);
         row.label->setBuddy(field);
-        row.cell->addWidget(field);
+        row.cell->addWidget(field, 0, Qt::AlignLeft);
         updates.push_back([field, path](const RuleSet& rules) { setNumber(field, numberAt(rules, path)); });
         return field;
     }
@@ -665,8 +666,11 @@ struct RulesEditor::Form {
                 change(setInList("catch.species", i, "minLengthMm", v == 0 ? Json(nullptr) : numberJson(v)));
             },
             {.wholeOnly = true}, speciesBox);
-        row.minLength->setFixedWidth(64);
-        row.group->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row.minLength->setFixedWidth(56);
+        row.name->setMinimumWidth(120);
+        row.notes->setMinimumWidth(80);
+        row.group->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.group->setMinimumContentsLength(8);
         // Linux names a combo box by its value and reads its name from a label.
         row.groupLabel->setBuddy(row.group);
         row.groupLabel->hide();
@@ -800,7 +804,7 @@ struct RulesEditor::Form {
         made->grid = new QGridLayout;
         made->grid->setHorizontalSpacing(6);
         made->grid->setVerticalSpacing(4);
-        made->grid->setColumnStretch(0, 1);
+        made->grid->setColumnStretch(3, 1);
         header(made->box, made->grid, 0, titleKey);
         QLabel* percent = makeLabel(made->box, "muted");
         setStyleRole(percent, "small");
@@ -957,7 +961,7 @@ struct RulesEditor::Form {
                     calcHelper->currentIndex() > 0 ? calcHelper->currentText() : QString();
                 helperKeys = std::move(keys);
                 while (calcHelper->count() > 1) calcHelper->removeItem(1);
-                for (const std::string& key : helperKeys) calcHelper->addItem(qtText(key));
+                for (const std::string& key : helperKeys) calcHelper->addItem(qtText(key), qtText(key));
                 calcHelper->setCurrentIndex(std::max(0, calcHelper->findText(current)));
             }
             showCalculation();

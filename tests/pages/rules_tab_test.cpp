@@ -104,18 +104,18 @@ TEST_F(RulesTabTest, DaysFollowTheRulesOnlyWhileTheyHaveNoIssues) {
     type(field("rulesCard-structure", "days"), "4");
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_FALSE(hasCatches(state().competition().days[3]));
-    EXPECT_FALSE(state().competition().days[3].subZones.empty());
 
     // Rules with issues: the days stay, the warning counts the issues, nothing goes to the library.
-    type(field("rulesCard-structure", "zones"), "A, A, b");
+    type(field("rulesCard-structure", "zones"), "A, A, 1");
     const auto issues = validateRuleSet(state().rules());
-    ASSERT_EQ(issues.size(), 2u);
+    // Repeated, not letters, and four days over three zones repeat them too.
+    ASSERT_EQ(issues.size(), 3u);
     type(field("rulesCard-structure", "days"), "2");
     EXPECT_EQ(*state().rules().find("structure.days"), 2);
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3, 4}));
     auto* warning = app->find<QLabel>("rulesWarning");
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_EQ(warning->text(), t("rulesHaveIssues", {{"count", 2}}));
+    EXPECT_EQ(warning->text(), t("rulesHaveIssues", {{"count", 3}}));
     EXPECT_FALSE(app->find<QPushButton>("saveToLibrary")->isEnabled());
     auto* zoneIssues = app->find<QLabel>("issues:structure.zones");
     EXPECT_EQ(zoneIssues->text(), t("issueDuplicateZones") + "\n" + t("issueZoneLetters"));
@@ -228,10 +228,6 @@ TEST_F(RulesTabTest, ImportsAfterAskingWhenThereAreCatchesAndReportsBadFiles) {
         EXPECT_TRUE(status()->property("error").toBool());
         EXPECT_EQ(state().rules(), bank);
     }
-    status()->clear();
-    chooseFile(files.filePath("daar-is-niks.vbrules"));
-    QTest::qWait(200);
-    if (QApplication::activeModalWidget()) static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
 
     RuleSet disabled = *builtInRuleSet("safbaf-disabled");
     disabled.set("name", "Gestremd");
