@@ -110,12 +110,13 @@ TEST_F(RulesTabTest, DaysFollowTheRulesOnlyWhileTheyHaveNoIssues) {
     const auto issues = validateRuleSet(state().rules());
     // Repeated, not letters, and four days over three zones repeat them too.
     ASSERT_EQ(issues.size(), 3u);
+    // Two days: the zones no longer repeat, the other two issues stay.
     type(field("rulesCard-structure", "days"), "2");
     EXPECT_EQ(*state().rules().find("structure.days"), 2);
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3, 4}));
     auto* warning = app->find<QLabel>("rulesWarning");
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_EQ(warning->text(), t("rulesHaveIssues", {{"count", 3}}));
+    EXPECT_EQ(warning->text(), t("rulesHaveIssues", {{"count", 2}}));
     EXPECT_FALSE(app->find<QPushButton>("saveToLibrary")->isEnabled());
     auto* zoneIssues = app->find<QLabel>("issues:structure.zones");
     EXPECT_EQ(zoneIssues->text(), t("issueDuplicateZones") + "\n" + t("issueZoneLetters"));
