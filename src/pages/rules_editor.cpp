@@ -143,7 +143,10 @@ double percentOf(double fraction) {
 // Shows `shown` in a text box unless the user is typing there what is stored.
 void showText(QLineEdit* box, const std::string& stored, const QString& shown) {
     if (box->hasFocus() && stdText(box->text()) == stored) return;
-    if (box->text() != shown) box->setText(shown);
+    if (box->text() == shown) return;
+    box->setText(shown);
+    // A long text shows from its start.
+    if (!box->hasFocus()) box->setCursorPosition(0);
 }
 
 void setNumber(NumberField* field, double value) {
