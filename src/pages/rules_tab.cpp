@@ -1,18 +1,224 @@
 #include "pages/rules_tab.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+#include <optional>
+#include <stdexcept>
 
+#include "frame/app_services.h"
+#include "frame/confirm.h"
+#include "frame/language.h"
 #include "frame/page_parts.h"
+#include "frame/save_file.h"
+#include "frame/theme.h"
+#include "model/ids.h"
+#include "pages/competition_state.h"
+#include "pages/rules_editor.h"
+#include "reports/safe_file_name.h"
+#include "store/competition_store.h"
+#include "sync/chain.h"
+#include "sync/sync_engine.h"
 
 namespace vb {
+namespace {
 
-// Not built yet: a plain muted line in its place.
-RulesTab::RulesTab(AppServices&, CompetitionState&, QWidget* parent) : QWidget(parent) {
+// Nothing when the file cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+}  // namespace
+
+RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* parent)
+    : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
-    QLabel* note = makeLabel(this, "muted");
-    note->setText(QStringLiteral("…"));
-    column->addWidget(note);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(10);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    save_ = new QPushButton(this);
+    save_->setObjectName("saveToLibrary");
+    export_ = new QPushButton(this);
+    export_->setObjectName("exportRules");
+    import_ = new QPushButton(this);
+    import_->setObjectName("importRules");
+    reset_ = new QPushButton(this);
+    reset_->setObjectName("resetToTemplate");
+    status_ = makeLabel(this, nullptr, true);
+    status_->setObjectName("rulesStatus");
+    setStyleRole(status_, "small");
+    for (QPushButton* button : {save_, export_, import_, reset_}) toolbar->addWidget(button);
+    toolbar->addWidget(status_, 1);
+    column->addLayout(toolbar);
+
+    hint_ = makeLabel(this, "muted", true);
+    column->addWidget(hint_);
+    warning_ = makeLabel(this, "warningBox", true);
+    warning_->setObjectName("rulesWarning");
+    column->addWidget(warning_);
+
+    editor_ = new RulesEditor(
+        services_.language, [this](const RulesEditor::RulesChange& change) { state_.changeRules(change); },
+        this);
+    column->addWidget(editor_);
     column->addStretch(1);
+
+    connect(save_, &QPushButton::clicked, this, &RulesTab::saveToLibrary);
+    connect(export_, &QPushButton::clicked, this, &RulesTab::exportRules);
+    connect(import_, &QPushButton::clicked, this, &RulesTab::chooseImport);
+    connect(reset_, &QPushButton::clicked, this, &RulesTab::resetToTemplate);
+    connect(&state_, &CompetitionState::changed, this, &RulesTab::update);
+    connect(&services_.language, &Language::changed, this, &RulesTab::retranslate);
+    retranslate();
+    update();
+}
+
+void RulesTab::update() {
+    if (!state_.isOpen()) return;
+    const RuleSet& rules = state_.rules();
+    const std::vector<RuleIssue> issues = validateRuleSet(rules);
+    editor_->setRuleSet(rules, issues);
+    const bool changedCount = issueCount_ != static_cast<int>(issues.size());
+    issueCount_ = static_cast<int>(issues.size());
+    save_->setEnabled(issues.empty());
+    // Importing and resetting change the competition, which a viewer cannot.
+    import_->setVisible(!state_.readOnly());
+    reset_->setVisible(!state_.readOnly() && isBuiltInRuleSetId(rules.id()));
+    warning_->setVisible(!issues.empty());
+    if (changedCount) retranslate();
+}
+
+void RulesTab::retranslate() {
+    const Language& language = services_.language;
+    save_->setText(language.text("saveToLibrary"));
+    export_->setText(language.text("exportRules"));
+    import_->setText(language.text("importRules"));
+    reset_->setText(language.text("resetToTemplate"));
+    hint_->setText(language.text("rulesCompetitionHint"));
+    warning_->setText(language.text("rulesHaveIssues", {{"count", issueCount_}}));
+    status_->setText(statusKey_.empty() ? statusText_ : language.text(statusKey_, statusValues_));
+    setStyleRole(status_, "error", statusError_);
+    setStyleRole(status_, "muted", !statusError_);
+}
+
+void RulesTab::showStatus(std::string key, Json values, bool error) {
+    statusKey_ = std::move(key);
+    statusValues_ = std::move(values);
+    statusText_.clear();
+    statusError_ = error;
+    retranslate();
+}
+
+void RulesTab::showFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError&) {
+        return;  // the tab went away
+    } catch (const std::exception& e) {
+        statusKey_.clear();
+        statusText_ = qtText(e.what());
+    }
+    statusError_ = true;
+    retranslate();
+}
+
+void RulesTab::saveToLibrary() {
+    on(this, services_.store.listRuleSets())
+        .then([this](const std::vector<RuleSet>& library) {
+            RuleSet rules = state_.rules();
+            const std::string id = rules.id();
+            const auto entry = std::find_if(library.begin(), library.end(),
+                                            [&](const RuleSet& stored) { return stored.id() == id; });
+            if (isBuiltInRuleSetId(id) || entry == library.end()) {
+                rules.set("id", newUuid());
+                return storeInLibrary(rules, true);
+            }
+            ConfirmBox(this, services_.language,
+                       services_.language.text("confirmOverwriteLibrary", {{"name", entry->name()}}),
+                       [this, rules] { storeInLibrary(rules, false); });
+        })
+        .finally([this](std::exception_ptr failure) {
+            if (failure) showFailure(failure);
+        });
+}
+
+void RulesTab::storeInLibrary(const RuleSet& rules, bool newId) {
+    on(this, services_.sync.saveLibraryRuleSet(rules))
+        .finally([this, rules, newId](std::exception_ptr failure) {
+            if (failure) return showFailure(failure);
+            // Later saves from this competition overwrite the same library entry.
+            if (newId)
+                state_.changeRules([id = rules.id()](RuleSet current) {
+                    current.set("id", id);
+                    return current;
+                });
+            showStatus("savedToLibrary", {{"name", rules.name()}});
+        });
+}
+
+void RulesTab::exportRules() {
+    const RuleSet& rules = state_.rules();
+    const QString name = qtText(safeFileName(rules.name() + " " + rules.version(), "vbrules"));
+    on(this, saveFile(this, name, qtText(writeRuleSetFile(rules)),
+                      FileFilter{QStringLiteral("Vangbord"), {QStringLiteral("vbrules")}}))
+        .always([this](const QFuture<QString>& done) {
+            try {
+                rethrowFailure(done);
+                if (!done.result().isEmpty()) showStatus("exported");
+            } catch (...) {
+                showFailure(std::current_exception());
+            }
+        });
+}
+
+void RulesTab::chooseImport() {
+    // A chooser of its own each time, so choosing the same file again works.
+    auto* chooser = new QFileDialog(this, services_.language.text("importRules"));
+    chooser->setObjectName("rulesChooser");
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setNameFilter(QStringLiteral("Vangbord (*.vbrules *.json)"));
+    connect(chooser, &QFileDialog::fileSelected, this, &RulesTab::importFile);
+    chooser->open();
+}
+
+void RulesTab::importFile(const QString& path) {
+    on(this, QtConcurrent::run(readWholeFile, path))
+        .then([this](const std::optional<QByteArray>& text) {
+            // A file that cannot be read is reported like any other file that is no rule set.
+            if (!text) return showStatus("fileNotRuleSet", Json::object(), true);
+            auto read =
+                readRuleSetFile(std::string_view(text->constData(), static_cast<std::size_t>(text->size())));
+            if (!read) return showStatus(std::string(messageKey(read.error())), Json::object(), true);
+            const RuleSet imported = std::move(*read);
+            const auto replace = [this, imported] {
+                state_.changeRules([imported](RuleSet) { return imported; });
+                showStatus("rulesImported", {{"name", imported.name()}});
+            };
+            if (hasCatches(state_.competition()))
+                ConfirmBox(this, services_.language, services_.language.text("confirmReplaceRules"), replace);
+            else
+                replace();
+        })
+        .finally([this](std::exception_ptr failure) {
+            if (failure) showFailure(failure);
+        });
+}
+
+void RulesTab::resetToTemplate() {
+    const RuleSet* original = builtInRuleSet(state_.rules().id());
+    if (!original) return;
+    ConfirmBox(this, services_.language,
+               services_.language.text("confirmResetRules", {{"name", original->name()}}),
+               [this, fresh = *original] { state_.changeRules([fresh](RuleSet) { return fresh; }); });
 }
 
 }  // namespace vb
