@@ -8,13 +8,16 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "pages/rule_set_files.h"
+#include "pages/rules_editor.h"
 #include "store/competition_store.h"
 #include "sync/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {
 
-RuleSetsPage::RuleSetsPage(AppServices& services, QWidget* parent) : ScrollPage(parent), services_(services) {
+// Wide enough for two columns of the editor's cards.
+RuleSetsPage::RuleSetsPage(AppServices& services, QWidget* parent)
+    : ScrollPage(parent, 1100), services_(services) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &RuleSetsPage::saveNow);
@@ -164,8 +167,9 @@ void RuleSetsPage::showEditor(RuleSet rules) {
     body()->addLayout(toolbar);
     hint_ = makeLabel(column, "muted", true);
     body()->addWidget(hint_);
-    editor_ = new QWidget(column);
-    editor_->setObjectName("rulesEditor");
+    editor_ = new RulesEditor(
+        services_.language, [this](const RulesEditor::RulesChange& change) { changeOpen(change); }, column);
+    editor_->setRuleSet(*open_, validateRuleSet(*open_));
     body()->addWidget(editor_);
     connect(back_, &QPushButton::clicked, this, &RuleSetsPage::closeEditor);
     connect(exportOpen_, &QPushButton::clicked, this, [this] {
@@ -179,6 +183,7 @@ void RuleSetsPage::changeOpen(const std::function<RuleSet(RuleSet)>& change) {
     open_ = change(std::move(*open_));
     savePending_ = true;
     saveTimer_.start();
+    if (editor_) editor_->setRuleSet(*open_, validateRuleSet(*open_));
     if (heading_) heading_->setText(qtText(open_->name()));
 }
 

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace vb {
 
+class RulesEditor;
+
 class RuleSetsPage : public ScrollPage {
     Q_OBJECT
   public:
@@ -63,7 +65,7 @@ class RuleSetsPage : public ScrollPage {
     // Editor view
     QPushButton* back_ = nullptr;
     QPushButton* exportOpen_ = nullptr;
-    QWidget* editor_ = nullptr;
+    RulesEditor* editor_ = nullptr;
 };
 
 }  // namespace vb

@@ -1,12 +1,9 @@
 #include "pages/rules_tab.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 #include <optional>
 #include <stdexcept>
 
@@ -18,23 +15,13 @@
 #include "frame/theme.h"
 #include "model/ids.h"
 #include "pages/competition_state.h"
+#include "pages/rule_set_files.h"
 #include "pages/rules_editor.h"
-#include "reports/safe_file_name.h"
 #include "store/competition_store.h"
 #include "sync/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {
-namespace {
-
-// Nothing when the file cannot be read.
-std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-}  // namespace
 
 RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
@@ -166,9 +153,7 @@ void RulesTab::storeInLibrary(const RuleSet& rules, bool newId) {
 
 void RulesTab::exportRules() {
     const RuleSet& rules = state_.rules();
-    const QString name = qtText(safeFileName(rules.name() + " " + rules.version(), "vbrules"));
-    on(this, saveFile(this, name, qtText(writeRuleSetFile(rules)),
-                      FileFilter{QStringLiteral("Vangbord"), {QStringLiteral("vbrules")}}))
+    on(this, saveFile(this, ruleSetFileName(rules), qtText(writeRuleSetFile(rules)), ruleSetFileFilter()))
         .always([this](const QFuture<QString>& done) {
             try {
                 rethrowFailure(done);
@@ -180,24 +165,14 @@ void RulesTab::exportRules() {
 }
 
 void RulesTab::chooseImport() {
-    // A chooser of its own each time, so choosing the same file again works.
-    auto* chooser = new QFileDialog(this, services_.language.text("importRules"));
-    chooser->setObjectName("rulesChooser");
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setNameFilter(QStringLiteral("Vangbord (*.vbrules *.json)"));
-    connect(chooser, &QFileDialog::fileSelected, this, &RulesTab::importFile);
-    chooser->open();
+    chooseRuleSetFile(this, services_.language.text("importRules"),
+                      [this](const QString& path) { importFile(path); });
 }
 
 void RulesTab::importFile(const QString& path) {
-    on(this, QtConcurrent::run(readWholeFile, path))
-        .then([this](const std::optional<QByteArray>& text) {
-            // A file that cannot be read is reported like any other file that is no rule set.
-            if (!text) return showStatus("fileNotRuleSet", Json::object(), true);
-            auto read =
-                readRuleSetFile(std::string_view(text->constData(), static_cast<std::size_t>(text->size())));
-            if (!read) return showStatus(std::string(messageKey(read.error())), Json::object(), true);
+    on(this, readRuleSetFileAt(path))
+        .then([this](Expected<RuleSet, std::string> read) {
+            if (!read) return showStatus(read.error(), Json::object(), true);
             const RuleSet imported = std::move(*read);
             const auto replace = [this, imported] {
                 state_.changeRules([imported](RuleSet) { return imported; });

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "accessibility.h"
 #include "frame/language.h"
 #include "frame_test_support.h"
 #include "pages/rule_set_files.h"
@@ -111,11 +112,18 @@ TEST_F(RuleSetsPageTest, DuplicatesOpenTheCopyAndEditsAreKeptOnBack) {
     EXPECT_NE(page->openRuleSet()->id(), "safbaf-bank");
     EXPECT_EQ(app.find<QLabel>("ruleSetName")->text().toStdString(), copyName);
 
-    // A change and Back at once: the change is stored, and an empty name is kept but marked.
-    page->changeOpen([](RuleSet rules) {
-        rules.set("name", Json(""));
-        return rules;
-    });
+    // Clearing the name: the form says it is required, and Back at once still stores it.
+    auto* name = qobject_cast<QLineEdit*>(
+        accessibleWidget(app.find<QWidget>("rulesCard-general"), QAccessible::EditableText, "Name"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(page->openRuleSet()->name(), "");
+    EXPECT_EQ(app.find<QLabel>("ruleSetName")->text(), "");
+    auto* required = app.find<QLabel>("issues:name");
+    EXPECT_TRUE(required->isVisible());
+    EXPECT_EQ(required->text(), "Required");
     click(app.find<QPushButton>("back"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(app).size() == 3; }, 10000));
     ASSERT_EQ(library(app).size(), 1u);
