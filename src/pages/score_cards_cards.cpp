@@ -192,6 +192,8 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                 for (auto* list : {&row.fishText, &row.weightText}) {
                     QLabel* text = makeFigure(this);
                     setStyleRole(text, "filler");
+                    text->setObjectName(qtText((list == &row.fishText ? "fish:" : "weight:") + slot.peg +
+                                               ":" + columns_.catches[i].groupId));
                     add(text, firstCatch + 2 * static_cast<int>(i) + (list == &row.weightText ? 1 : 0));
                     list->push_back(text);
                 }

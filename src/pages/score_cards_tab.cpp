@@ -91,7 +91,7 @@ void ScoreCardsTab::chooseDay(int index) {
 }
 
 void ScoreCardsTab::chooseZone(int index) {
-    zone_ = zones_.at(static_cast<std::size_t>(index));
+    chosenZone_ = zones_.at(static_cast<std::size_t>(index));
     refresh();
 }
 
@@ -130,10 +130,11 @@ void ScoreCardsTab::refresh() {
         for (const std::string& zone : zones_) labels << language.text("zone") + ' ' + qtText(zone);
         zoneControl_->setLabels(labels);
     }
-    auto chosenZone = std::find(zones_.begin(), zones_.end(), zone_);
-    if (chosenZone == zones_.end()) chosenZone = zones_.begin();
-    zone_ = chosenZone != zones_.end() ? *chosenZone : std::string();
-    if (chosenZone != zones_.end()) zoneControl_->setCurrent(static_cast<int>(chosenZone - zones_.begin()));
+    // The chosen zone stays chosen on a day without it; that day shows its first zone.
+    auto shownZone = std::find(zones_.begin(), zones_.end(), chosenZone_);
+    if (shownZone == zones_.end()) shownZone = zones_.begin();
+    zone_ = shownZone != zones_.end() ? *shownZone : std::string();
+    if (shownZone != zones_.end()) zoneControl_->setCurrent(static_cast<int>(shownZone - zones_.begin()));
     zoneControl_->setVisible(!zones_.empty());
 
     const bool drawn = day && !day->subZones.empty();

@@ -40,7 +40,8 @@ class ScoreCardsTab : public QWidget {
     AppServices& services_;
     CompetitionState& state_;
     int day_ = 1;
-    std::string zone_;
+    std::string chosenZone_;  // the user's choice
+    std::string zone_;        // the zone shown: the chosen one when the day has it
     std::vector<int> dayNumbers_;
     std::vector<std::string> zones_;
 
