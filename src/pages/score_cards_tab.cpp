@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "frame/app_services.h"
 #include "frame/language.h"
@@ -117,6 +118,10 @@ void ScoreCardsTab::refresh() {
         days_->setCurrent(static_cast<int>(chosenDay - dayNumbers_.begin()));
     }
     const CompetitionDay* day = findDay(competition, day_);
+    if (labelledDay_ != day_) {
+        labelledDay_ = day_;
+        filledPdf_->retranslate();  // its label names the day
+    }
 
     // Zones in the order they first occur among the day's sub-zones.
     std::vector<std::string> zones;
@@ -232,6 +237,8 @@ void ScoreCardsTab::write(const CardEdit& edit) {
                     change.weightKg = edit.value;
                 CatchEntry updated =
                     updateGroupCatch(rules, day->catches.find(edit.id), edit.groupId, change);
+                // Two weights near the largest number add up to infinity, which no record can hold.
+                if (!std::isfinite(updated.weightKg)) break;
                 day->catches.set(edit.id, std::move(updated));
                 break;
             }

@@ -40,6 +40,7 @@ class ScoreCardsTab : public QWidget {
     AppServices& services_;
     CompetitionState& state_;
     int day_ = 1;
+    int labelledDay_ = 0;     // the day the filled cards' button names
     std::string chosenZone_;  // the user's choice
     std::string zone_;        // the zone shown: the chosen one when the day has it
     std::vector<int> dayNumbers_;

@@ -112,6 +112,8 @@ TEST_F(ScoreCardsTest, EachFieldStoresWhatIsTypedAndRefusesWhatIsNotANumber) {
     day1.anglerPenalties.set(anglerAt(4), 4);
     // Entered while the rules had one column: the totals stand under the last group.
     day1.catches.set(anglerAt(5), CatchEntry{4, 1.5, std::nullopt, Json::object()});
+    // A weight near the largest number: a second one would make the total infinite.
+    day1.catches.set(anglerAt(6), updateGroupCatch(record.rules, nullptr, "yellowfish", {1, 1e308}));
     open(record);
 
     using Check = std::function<void(const CompetitionRecord& after, const std::string& angler)>;
@@ -172,6 +174,13 @@ TEST_F(ScoreCardsTest, EachFieldStoresWhatIsTypedAndRefusesWhatIsNotANumber) {
              EXPECT_EQ(groupCatch(after.rules, entry, "other").fish, 4);
              EXPECT_EQ(groupCatch(after.rules, entry, "other").weightKg, 1.5);
              EXPECT_EQ(entry->fish, 6);
+         }},
+        // "1e30" is the last text whose total is finite; "1e308" writes nothing.
+        {"a total weight too large for a number", 6, "weight", "other", "1e308", false, "1e+30",
+         [&](const CompetitionRecord& after, const std::string& angler) {
+             const CatchEntry* entry = catchOf(after, angler);
+             EXPECT_EQ(groupCatch(after.rules, entry, "other").weightKg, 1e30);
+             EXPECT_EQ(entry->weightKg, roundWeight4(1e308 + 1e30));
          }},
     };
 
@@ -503,6 +512,8 @@ TEST_F(ScoreCardsTest, TheChosenZoneStaysAcrossDaysAndADayWithoutADrawSaysSo) {
         EXPECT_FALSE(card->isVisible());
     for (const Team& team : record.competition.teams)
         EXPECT_EQ(text(QString::fromStdString("teamZonePoints:" + team.id)), "0");
+    click(days->button(1));
+    EXPECT_EQ(field<PdfButton>("filledScoreCards")->button()->text(), "PDF: Score cards Day 2");
     click(days->button(0));
     EXPECT_FALSE(field<QLabel>("noDraw")->isVisible());
     EXPECT_TRUE(field("filledScoreCards")->isVisible());
