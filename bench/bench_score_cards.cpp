@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "frame/segmented.h"
 #include "host/desktop_program.h"
@@ -53,10 +55,11 @@ struct Program {
         }
         program->window().navigate({Page::Kind::competition, known->second});
         CompetitionPage* page = nullptr;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             page = qobject_cast<CompetitionPage*>(program->window().mainWidget());
             return page && page->tabWidget();
         });
+        if (!opened) throw std::runtime_error("the competition page did not open");
         page->showTab(CompetitionTab::scoreCards);
         settle();
         return page->tabWidget();
