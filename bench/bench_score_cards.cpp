@@ -78,9 +78,12 @@ struct Program {
     std::map<int, std::string> ids;
 };
 
+// Made on first use; ended in main, while Qt and the server are still whole.
+std::unique_ptr<Program> running;
+
 Program& program() {
-    static Program instance;
-    return instance;
+    if (!running) running = std::make_unique<Program>();
+    return *running;
 }
 
 // Runs `step` once per iteration and reports its median and 99th percentile.
@@ -145,3 +148,12 @@ BENCHMARK(BM_SwitchDay)->Arg(21)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 }  // namespace
 }  // namespace vb
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vb::running.reset();
+    return 0;
+}

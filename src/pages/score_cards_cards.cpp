@@ -47,11 +47,12 @@ QLabel* makeHeading(QWidget* parent, bool right) {
     return label;
 }
 
-// A computed cell: right-aligned, wide enough that the columns of the cards line up.
+// A computed cell: right-aligned, of one width so the columns of the cards line up. Its
+// size is fixed: a new text then repaints the cell without laying out the whole tab again.
 QLabel* makeFigure(QWidget* parent, bool bold = false) {
     QLabel* label = makeLabel(parent, bold ? "strong" : nullptr);
     label->setAlignment(kRight);
-    label->setMinimumWidth(64);
+    label->setFixedSize(72, label->fontMetrics().height() + 6);
     return label;
 }
 
@@ -164,7 +165,9 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
     const int afterCatch = firstCatch + 2 * static_cast<int>(columns_.catches.size());
     const int lastColumn = afterCatch + 3;
     auto add = [&](QWidget* cell, int column, int span = 1) {
-        grid_->addWidget(cell, gridRow, column, 1, span);
+        // Fixed-size cells sit in the middle of the row's height.
+        const bool fixed = cell->minimumSize() == cell->maximumSize();
+        grid_->addWidget(cell, gridRow, column, 1, span, fixed ? kRight : Qt::Alignment());
         row.cells.push_back(cell);
     };
 
@@ -175,10 +178,9 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
         band->setMinimumHeight(32);  // as tall as a row of fields
         add(band, 0, lastColumn + 1);
     }
-    QLabel* peg = makeLabel(this, slot.kind == SlotKind::empty ? "muted" : nullptr);
-    peg->setText(slot.kind == SlotKind::filler ? QStringLiteral("x") : qtText(slot.peg));
-    if (slot.kind == SlotKind::filler) setStyleRole(peg, "filler");
-    add(peg, 0);
+    row.peg = makeLabel(this, slot.kind == SlotKind::empty ? "muted" : nullptr);
+    if (slot.kind == SlotKind::filler) setStyleRole(row.peg, "filler");
+    add(row.peg, 0);
 
     switch (slot.kind) {
         case SlotKind::empty:
@@ -192,8 +194,6 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                 for (auto* list : {&row.fishText, &row.weightText}) {
                     QLabel* text = makeFigure(this);
                     setStyleRole(text, "filler");
-                    text->setObjectName(qtText((list == &row.fishText ? "fish:" : "weight:") + slot.peg +
-                                               ":" + columns_.catches[i].groupId));
                     add(text, firstCatch + 2 * static_cast<int>(i) + (list == &row.weightText ? 1 : 0));
                     list->push_back(text);
                 }
@@ -209,23 +209,22 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                 row.helper->setAlignment(kRight);
                 add(row.helper, 3);
             }
-            const std::string& anglerId = slot.anglerId;
+            // The row's angler is read when the field writes: the row may be given another slot.
+            const std::size_t r = rows_.size();
             for (std::size_t i = 0; i < columns_.catches.size(); ++i) {
                 const std::string& groupId = columns_.catches[i].groupId;
                 auto* fish = new NumberField(
                     0,
-                    [this, anglerId, groupId](double v) {
-                        write_({CardEdit::What::fish, anglerId, groupId, v});
+                    [this, r, groupId](double v) {
+                        write_({CardEdit::What::fish, rows_[r].slot.anglerId, groupId, v});
                     },
                     NumberField::Options{.wholeOnly = true}, this);
-                fish->setObjectName(qtText("fish:" + slot.peg + ":" + groupId));
                 auto* weight = new NumberField(
                     0,
-                    [this, anglerId, groupId](double v) {
-                        write_({CardEdit::What::weight, anglerId, groupId, v});
+                    [this, r, groupId](double v) {
+                        write_({CardEdit::What::weight, rows_[r].slot.anglerId, groupId, v});
                     },
                     this);
-                weight->setObjectName(qtText("weight:" + slot.peg + ":" + groupId));
                 add(fish, firstCatch + 2 * static_cast<int>(i));
                 add(weight, firstCatch + 2 * static_cast<int>(i) + 1);
                 row.fish.push_back(fish);
@@ -233,11 +232,10 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
             }
             row.penalty = new NumberField(
                 0,
-                [this, anglerId](double v) {
-                    write_({CardEdit::What::anglerPenalty, anglerId, {}, v});
+                [this, r](double v) {
+                    write_({CardEdit::What::anglerPenalty, rows_[r].slot.anglerId, {}, v});
                 },
                 this);
-            row.penalty->setObjectName(qtText("penalty:" + slot.peg));
             break;
         }
     }
@@ -245,9 +243,6 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
         row.catchPoints = makeFigure(this);
         row.adjusted = makeFigure(this);
         row.zonePoints = makeFigure(this, true);
-        row.catchPoints->setObjectName(qtText("catchPoints:" + slot.peg));
-        row.adjusted->setObjectName(qtText("adjusted:" + slot.peg));
-        row.zonePoints->setObjectName(qtText("zonePoints:" + slot.peg));
         add(row.catchPoints, afterCatch);
         add(row.adjusted, afterCatch + 1);
         add(row.zonePoints, afterCatch + 2);
@@ -262,7 +257,47 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
             for (NumberField* field : *fields) field->setReadOnly(readOnly);
         row.penalty->setReadOnly(readOnly);
     }
+    nameRow(row);
     rows_.push_back(std::move(row));
+}
+
+void SubZoneCard::nameRow(Row& row) {
+    const std::string& peg = row.slot.peg;
+    row.peg->setText(row.slot.kind == SlotKind::filler ? QStringLiteral("x") : qtText(peg));
+    for (std::size_t i = 0; i < columns_.catches.size(); ++i) {
+        const QString group = qtText(":" + columns_.catches[i].groupId);
+        QWidget* fish = nullptr;
+        QWidget* weight = nullptr;
+        if (!row.fish.empty()) {
+            fish = row.fish[i];
+            weight = row.weight[i];
+        } else if (!row.fishText.empty()) {
+            fish = row.fishText[i];
+            weight = row.weightText[i];
+        }
+        if (fish) fish->setObjectName("fish:" + qtText(peg) + group);
+        if (weight) weight->setObjectName("weight:" + qtText(peg) + group);
+    }
+    if (row.penalty) row.penalty->setObjectName(qtText("penalty:" + peg));
+    if (row.catchPoints) {
+        row.catchPoints->setObjectName(qtText("catchPoints:" + peg));
+        row.adjusted->setObjectName(qtText("adjusted:" + peg));
+        row.zonePoints->setObjectName(qtText("zonePoints:" + peg));
+    }
+}
+
+bool SubZoneCard::fits(const SubZone& subZone) const {
+    return std::equal(subZone.slots.begin(), subZone.slots.end(), rows_.begin(), rows_.end(),
+                      [](const Slot& slot, const Row& row) { return slot.kind == row.slot.kind; });
+}
+
+void SubZoneCard::rebind(const SubZone& subZone) {
+    subZone_ = subZone;
+    setObjectName(qtText("subZone:" + subZone.zone + ":" + std::to_string(subZone.index)));
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        rows_[r].slot = subZone_.slots[r];
+        nameRow(rows_[r]);
+    }
 }
 
 void SubZoneCard::retranslate(const Language& language) {
@@ -429,11 +464,11 @@ TeamPointsCard::TeamPointsCard(const std::vector<std::string>& teamIds, bool rea
         row.position = makeFigure(this);
         row.position->setObjectName(qtText("teamPosition:" + id));
         grid->addWidget(row.name, gridRow, 0);
-        grid->addWidget(row.zonePoints, gridRow, 1);
+        grid->addWidget(row.zonePoints, gridRow, 1, kRight);
         grid->addWidget(bonusCell, gridRow, 2);
         grid->addWidget(row.penalty, gridRow, 3, Qt::AlignRight);
-        grid->addWidget(row.points, gridRow, 4);
-        grid->addWidget(row.position, gridRow, 5);
+        grid->addWidget(row.points, gridRow, 4, kRight);
+        grid->addWidget(row.position, gridRow, 5, kRight);
         rows_.push_back(row);
         ++gridRow;
     }

@@ -78,6 +78,11 @@ class SubZoneCard : public QFrame {
                 QWidget* parent = nullptr);
 
     const SubZone& subZone() const { return subZone_; }
+    // Whether the rows can show `subZone`: the same kinds of slot in the same order.
+    bool fits(const SubZone& subZone) const;
+    // Shows another sub-zone in the same rows (another zone or day of the same shape), which
+    // spares making and styling every widget again; retranslate and fill follow.
+    void rebind(const SubZone& subZone);
     void retranslate(const Language& language);
     void fill(const DayLookup& lookup, const Language& language);
     // The fields in reading order.
@@ -87,6 +92,7 @@ class SubZoneCard : public QFrame {
     struct Row {
         Slot slot;
         std::vector<QWidget*> cells;  // every widget of the row, shown or hidden together
+        QLabel* peg = nullptr;
         QLabel* name = nullptr;
         QLabel* team = nullptr;
         QLabel* helper = nullptr;
@@ -103,6 +109,8 @@ class SubZoneCard : public QFrame {
 
     void addGroupHeadings(int row);
     void addRow(const Slot& slot, int gridRow, bool readOnly);
+    // The peg's text and the object names that carry the peg.
+    void nameRow(Row& row);
     void fillAngler(Row& row, const SlotResult& result, const DayLookup& lookup, const Language& language);
     void fillFiller(Row& row, const SlotResult& result, const DayLookup& lookup);
 

@@ -153,12 +153,17 @@ void ScoreCardsTab::refresh() {
         for (const SubZone& subZone : day->subZones)
             if (subZone.zone == zone_) subZones.push_back(&subZone);
     const CardColumns columns = cardColumns(state_.ruleView());
-    const bool sameCards = columns == columns_ && subZones.size() == cards_.size() &&
-                           std::equal(subZones.begin(), subZones.end(), cards_.begin(),
-                                      [](const SubZone* subZone, const SubZoneCard* card) {
-                                          return *subZone == card->subZone();
-                                      });
-    if (!sameCards) {
+    const bool fitting =
+        columns == columns_ && subZones.size() == cards_.size() &&
+        std::equal(subZones.begin(), subZones.end(), cards_.begin(),
+                   [](const SubZone* subZone, const SubZoneCard* card) { return card->fits(*subZone); });
+    if (fitting) {
+        for (std::size_t i = 0; i < cards_.size(); ++i)
+            if (!(cards_[i]->subZone() == *subZones[i])) {
+                cards_[i]->rebind(*subZones[i]);
+                cards_[i]->retranslate(language);
+            }
+    } else {
         rebuildCards(subZones, columns);
         rebuilt = true;
     }
