@@ -25,12 +25,13 @@ class PdfButton : public QWidget {
               std::function<std::string()> make, Style style = Style::secondary, QWidget* parent = nullptr);
 
     QPushButton* button() const { return button_; }
+    // Asks for the label again: the language or what the label names changed.
+    void retranslate();
 
   private:
     void click();
     // Ends a click: the saved path (empty when cancelled or failed) or the failure's message.
     void finish(const QString& path, const QString& failure);
-    void retranslate();
 
     const Language& language_;
     std::function<QString()> label_;

@@ -1,17 +1,60 @@
 #pragma once
-// The Score cards tab: the paper cards typed in, with live placings.
+// The Score cards tab: the paper cards typed in, with live placings. It keeps only the
+// chosen day and zone; the cards are built when what they show changes shape (day, zone,
+// draw, catch columns, teams) and otherwise filled in place on every change.
 
+#include <QStringList>
 #include <QWidget>
+#include <string>
+#include <vector>
+
+#include "pages/score_cards_cards.h"
+
+class QLabel;
+class QVBoxLayout;
 
 namespace vb {
 
 struct AppServices;
 class CompetitionState;
+class PdfButton;
+class SegmentedControl;
 
 class ScoreCardsTab : public QWidget {
     Q_OBJECT
   public:
     ScoreCardsTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+
+  private:
+    // Follows the state: the choices, the shape of the cards, then their values.
+    void refresh();
+    void chooseDay(int index);
+    void chooseZone(int index);
+    void rebuildCards(const std::vector<const SubZone*>& subZones, const CardColumns& columns);
+    void rebuildTeamCard(std::vector<std::string> teamIds);
+    void fill();
+    void write(const CardEdit& edit);
+    void setTabOrder();
+    void retranslate();
+
+    AppServices& services_;
+    CompetitionState& state_;
+    int day_ = 1;
+    int labelledDay_ = 0;     // the day the filled cards' button names
+    std::string chosenZone_;  // the user's choice
+    std::string zone_;        // the zone shown: the chosen one when the day has it
+    std::vector<int> dayNumbers_;
+    std::vector<std::string> zones_;
+
+    SegmentedControl* days_;
+    SegmentedControl* zoneControl_;
+    PdfButton* blankPdf_;
+    PdfButton* filledPdf_;
+    QLabel* noDraw_;
+    QVBoxLayout* cardColumn_;
+    CardColumns columns_;
+    std::vector<SubZoneCard*> cards_;
+    TeamPointsCard* teamCard_ = nullptr;
 };
 
 }  // namespace vb
