@@ -26,4 +26,8 @@ QFrame* makeCard(QWidget* parent);
 // wrapping labels are for sentences.
 QLabel* makeLabel(QWidget* parent, const char* role = nullptr, bool wrap = false);
 
+// Takes a widget off its page at once (out of the layout, the focus chain and findChild) and
+// deletes it later, so it may be the button whose signal is being handled.
+void discardWidget(QWidget* widget);
+
 }  // namespace vb
