@@ -120,7 +120,9 @@ QPushButton* makeLink(QWidget* parent, const QString& name, bool danger = false)
 void showText(QLineEdit* field, const std::string& stored) {
     if (field->hasFocus()) return;
     const QString text = qtText(stored);
-    if (field->text() != text) field->setText(text);
+    if (field->text() == text) return;
+    field->setText(text);
+    field->setCursorPosition(0);  // a name longer than the field shows its beginning
 }
 
 // The select list entry of a handicap value: "–" (0) or the key that is that number.
@@ -465,6 +467,9 @@ class TeamCard : public QFrame {
             row.anglerId = id;
             row.substitute = new QComboBox(body_);
             row.substitute->setObjectName(qtText("substitute:" + id));
+            // As narrow as "Reserve": the zone entries show in the open list.
+            row.substitute->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            row.substitute->setMinimumContentsLength(7);
             row.substitute->addItem(QString());
             for (std::size_t i = 0; i < columns.zones.size(); ++i) row.substitute->addItem(QString());
             row.substituteName = nameLabel(row.substitute);
@@ -499,6 +504,7 @@ class TeamCard : public QFrame {
         const QString suffix = qtText(":" + id);
         row.name = new QLineEdit(body_);
         row.name->setObjectName("name" + suffix);
+        row.name->setMinimumWidth(140);
         connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
             changeAngler(state_, id, [&](Angler& a) { a.name = stdText(text); });
         });
