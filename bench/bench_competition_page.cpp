@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <stdexcept>
 
 #include "draw/draw_engine.h"
 #include "host/desktop_program.h"
@@ -60,7 +61,7 @@ struct Setup {
         program =
             std::make_unique<DesktopProgram>(folder.path(), QString::fromStdString(server->url()), false);
         program->window().show();
-        QTest::qWaitForWindowExposed(&program->window());
+        if (!QTest::qWaitForWindowExposed(&program->window())) throw std::runtime_error("no window");
         waitFor(
             program->services().accounts.login(QString::fromStdString(server->url()), "anna", "pw-anna-1"));
         waitFor(program->services().sync.syncPass());

@@ -80,6 +80,7 @@ struct TeamsTabTest : ::testing::Test {
     // Chooses an entry as a user does: the list opened, the entry picked with Enter.
     static void chooseIndex(QComboBox* combo, int index) {
         ASSERT_NE(combo, nullptr);
+        QWidget* window = combo->window();  // the choice may take the list off the page
         combo->setFocus();
         combo->showPopup();
         QAbstractItemView* list = combo->view();
@@ -87,8 +88,8 @@ struct TeamsTabTest : ::testing::Test {
         list->setCurrentIndex(combo->model()->index(index, 0));
         QTest::keyClick(list, Qt::Key_Return);
         // The closed list leaves the window active again, so focus changes are delivered.
-        combo->window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(combo->window()));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
     static int visibleCount(QWidget* root, const QString& prefix) {
