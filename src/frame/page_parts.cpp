@@ -61,4 +61,10 @@ QLabel* makeLabel(QWidget* parent, const char* role, bool wrap) {
     return label;
 }
 
+void discardWidget(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 }  // namespace vb

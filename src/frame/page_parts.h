@@ -33,4 +33,8 @@ QString failureText(std::exception_ptr failure);
 // wrapping labels are for sentences.
 QLabel* makeLabel(QWidget* parent, const char* role = nullptr, bool wrap = false);
 
+// Takes a widget off its page at once (out of the layout, the focus chain and findChild) and
+// deletes it later, so it may be the button whose signal is being handled.
+void discardWidget(QWidget* widget);
+
 }  // namespace vb

@@ -1,18 +1,811 @@
 #include "pages/teams_tab.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
 
+#include "draw/draw_engine.h"
+#include "frame/app_services.h"
+#include "frame/confirm.h"
+#include "frame/language.h"
+#include "frame/number_field.h"
 #include "frame/page_parts.h"
+#include "frame/theme.h"
+#include "model/ids.h"
+#include "model/text.h"
+#include "model/vocabulary.h"
+#include "pages/competition_state.h"
+#include "pages/details_card.h"
+#include "scoring/medals.h"
+#include "scoring/scoring_engine.h"
 
 namespace vb {
 
-// Not built yet: a plain muted line in its place.
-TeamsTab::TeamsTab(AppServices&, CompetitionState&, QWidget* parent) : QWidget(parent) {
+constexpr int kCardMinWidth = 540;
+constexpr int kCardSpacing = 14;
+
+// What the rules decide about every team card: its rows, its columns and its select lists.
+struct TeamColumns {
+    std::vector<std::string> zones;
+    std::vector<std::string> helperKeys;
+    std::vector<std::string> categoryKeys;
+    int reserves = 0;
+    bool helper = false;
+    bool category = false;
+    bool region = false;
+
+    bool operator==(const TeamColumns&) const = default;
+};
+
+namespace {
+
+TeamColumns columnsOf(const RuleView& rules) {
+    TeamColumns columns;
+    columns.zones = rules.zones;
+    for (const auto& [key, share] : rules.helperRating) columns.helperKeys.push_back(key);
+    for (const auto& [key, share] : rules.category) columns.categoryKeys.push_back(key);
+    columns.reserves = rules.reserves;
+    columns.helper = !columns.helperKeys.empty();
+    const bool medalCategories = rules.medalsEnabled() && !columns.categoryKeys.empty();
+    columns.category = medalCategories || std::any_of(rules.category.begin(), rules.category.end(),
+                                                      [](const auto& entry) { return entry.second != 0; });
+    columns.region = medalCategories;
+    return columns;
+}
+
+// Team and angler changes: the draw's pegs follow at once, so the score cards show the
+// current anglers.
+void changeTeams(CompetitionState& state, const std::function<void(Competition&)>& edit) {
+    state.changeCompetition([&](Competition c) {
+        edit(c);
+        return reapplyDraw(state.rules(), std::move(c));
+    });
+}
+
+void changeAngler(CompetitionState& state, const std::string& id, const std::function<void(Angler&)>& edit) {
+    changeTeams(state, [&](Competition& c) {
+        auto angler =
+            std::find_if(c.anglers.begin(), c.anglers.end(), [&](const Angler& a) { return a.id == id; });
+        if (angler != c.anglers.end()) edit(*angler);
+    });
+}
+
+// The reserve becomes the team's angler for `zone` for the whole competition; whoever held
+// the zone becomes a reserve. Catches stay under the angler they were entered for.
+void substituteForCompetition(Competition& c, const std::string& reserveId, const std::string& zone) {
+    auto reserve =
+        std::find_if(c.anglers.begin(), c.anglers.end(), [&](const Angler& a) { return a.id == reserveId; });
+    if (reserve == c.anglers.end()) return;
+    const std::optional<std::string> teamId = reserve->teamId;
+    for (Angler& angler : c.anglers) {
+        const std::string* start = angler.startZone.get();
+        if (angler.id == reserveId)
+            angler.startZone = zone;
+        else if (angler.teamId == teamId && start && *start == zone)
+            angler.startZone = OptionalNullable<std::string>::null();
+    }
+}
+
+Angler newAngler(const std::string& teamId, const std::string* zone) {
+    Angler angler;
+    angler.id = newUuid();
+    angler.teamId = teamId;
+    angler.startZone = zone ? OptionalNullable<std::string>(*zone) : OptionalNullable<std::string>::null();
+    return angler;
+}
+
+QPushButton* makeLink(QWidget* parent, const QString& name, bool danger = false) {
+    auto* link = new QPushButton(parent);
+    link->setObjectName(name);
+    link->setCursor(Qt::PointingHandCursor);
+    setStyleRole(link, "link");
+    if (danger) setStyleRole(link, "danger");
+    return link;
+}
+
+// The text field shows the record unless the user is typing in it.
+void showText(QLineEdit* field, const std::string& stored) {
+    if (field->hasFocus()) return;
+    const QString text = qtText(stored);
+    if (field->text() == text) return;
+    field->setText(text);
+    field->setCursorPosition(0);  // a name longer than the field shows its beginning
+}
+
+// The select list entry of a handicap value: "–" (0) or the key that is that number.
+int keyIndex(const std::vector<std::string>& keys, const double* value) {
+    if (!value) return 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (numberOfKey(keys[i]) == *value) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+void setIndex(QComboBox* combo, int index) {
+    if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+}
+
+// Names a select list for assistive technology: on Linux Qt reads a combo box's name from a
+// label whose buddy it is, so a list without a visible label gets a hidden one.
+QLabel* nameLabel(QComboBox* combo) {
+    auto* label = new QLabel(combo->parentWidget());
+    label->setBuddy(combo);
+    label->hide();
+    return label;
+}
+
+void setName(QLabel* label, const QString& name) {
+    label->setText(name);
+    label->buddy()->setAccessibleName(name);
+}
+
+// The reserve tint behind a reserve row: the muted colour at 8 %.
+class ReserveTint : public QWidget {
+  public:
+    ReserveTint(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor tint = theme_.colours().muted;
+        tint.setAlphaF(0.08f);
+        QPainter(this).fillRect(rect(), tint);
+    }
+
+  private:
+    const Theme& theme_;
+};
+
+}  // namespace
+
+// The team cards side by side, all of one width and each at least kCardMinWidth wide, as many
+// on a line as fit; a narrower space puts them below each other.
+class CardFlow : public QLayout {
+  public:
+    explicit CardFlow(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~CardFlow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        invalidate();
+        return item;
+    }
+    // The cards in this order (each already a child of the parent widget).
+    void setWidgets(const std::vector<TeamCard*>& widgets);
+
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override { return {kCardMinWidth, 0}; }
+    QSize sizeHint() const override { return {kCardMinWidth, heightForWidth(kCardMinWidth)}; }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+  private:
+    int place(const QRect& rect, bool apply) const {
+        const int columns = std::max(1, (rect.width() + kCardSpacing) / (kCardMinWidth + kCardSpacing));
+        const int width = std::max(kCardMinWidth, (rect.width() - (columns - 1) * kCardSpacing) / columns);
+        int y = rect.y();
+        int column = 0;
+        int lineHeight = 0;
+        std::vector<QLayoutItem*> line;
+        const auto endLine = [&] {
+            if (line.empty()) return;
+            if (apply)
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    line[i]->setGeometry(
+                        QRect(rect.x() + static_cast<int>(i) * (width + kCardSpacing), y, width, lineHeight));
+            y += lineHeight + kCardSpacing;
+            line.clear();
+            lineHeight = 0;
+            column = 0;
+        };
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            lineHeight = std::max(lineHeight, item->hasHeightForWidth() ? item->heightForWidth(width)
+                                                                        : item->sizeHint().height());
+            line.push_back(item);
+            if (++column == columns) endLine();
+        }
+        endLine();
+        return std::max(0, y - rect.y() - kCardSpacing);
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
+
+class TeamCard : public QFrame {
+  public:
+    TeamCard(AppServices& services, CompetitionState& state, std::string teamId, QWidget* parent)
+        : QFrame(parent), services_(services), state_(state), teamId_(std::move(teamId)) {
+        setObjectName(qtText("team:" + teamId_));
+        setStyleRole(this, "card");
+        setMinimumWidth(kCardMinWidth);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->setSpacing(8);
+
+        auto* head = new QHBoxLayout;
+        name_ = new QLineEdit(this);
+        name_->setObjectName("teamName");
+        setStyleRole(name_, "teamName");
+        delete_ = makeLink(this, "deleteTeam", true);
+        head->addWidget(name_, 1);
+        head->addWidget(delete_);
+        column->addLayout(head);
+
+        regionLine_ = new QWidget(this);
+        auto* region = new QHBoxLayout(regionLine_);
+        region->setContentsMargins(0, 0, 0, 0);
+        regionLabel_ = makeLabel(regionLine_, "small");
+        region_ = new QLineEdit(regionLine_);
+        region_->setObjectName("region");
+        region_->setFixedWidth(region_->fontMetrics().averageCharWidth() * 14 + 20);
+        regionLabel_->setBuddy(region_);
+        region->addWidget(regionLabel_);
+        region->addWidget(region_);
+        region->addStretch(1);
+        column->addWidget(regionLine_);
+
+        connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            changeTeams(state_, [&](Competition& c) {
+                for (Team& team : c.teams)
+                    if (team.id == teamId_) team.name = stdText(text);
+            });
+        });
+        connect(region_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            // A detail: the draw does not depend on it.
+            state_.changeCompetition([&](Competition c) {
+                for (Team& team : c.teams)
+                    if (team.id == teamId_) team.region = stdText(text);
+                return c;
+            });
+        });
+        connect(delete_, &QPushButton::clicked, this, [this] {
+            const Language& language = services_.language;
+            ConfirmBox(this, language, language.text("confirmRemoveTeam", {{"name", shownTeam_.name}}),
+                       [card = QPointer<TeamCard>(this)] {
+                           if (!card) return;
+                           changeTeams(card->state_, [&](Competition& c) {
+                               std::erase_if(c.teams, [&](const Team& t) { return t.id == card->teamId_; });
+                               std::erase_if(c.anglers,
+                                             [&](const Angler& a) { return a.teamId == card->teamId_; });
+                           });
+                       });
+        });
+    }
+
+    // Shows the team and its anglers (in list order) under these columns.
+    void display(const Team& team, const std::vector<const Angler*>& anglers, const TeamColumns& columns) {
+        const bool sameAnglers = anglers.size() == shownAnglers_.size() &&
+                                 std::equal(anglers.begin(), anglers.end(), shownAnglers_.begin(),
+                                            [](const Angler* a, const Angler& b) { return *a == b; });
+        if (body_ && sameAnglers && team == shownTeam_ && columns == columns_) return;
+
+        Structure structure;
+        for (const std::string& zone : columns.zones) {
+            auto holder = std::find_if(anglers.begin(), anglers.end(), [&](const Angler* a) {
+                const std::string* start = a->startZone.get();
+                return start && *start == zone;
+            });
+            structure.zoneAnglers.push_back(holder == anglers.end() ? std::string() : (*holder)->id);
+        }
+        for (const Angler* reserve : teamReserves(state_.ruleView(), state_.competition(), teamId_))
+            structure.reserves.push_back(reserve->id);
+        structure.addReserve = static_cast<int>(structure.reserves.size()) < columns.reserves;
+        if (!body_ || !(structure == structure_) || !(columns == columns_)) rebuild(structure, columns);
+
+        shownTeam_ = team;
+        shownAnglers_.clear();
+        for (const Angler* angler : anglers) shownAnglers_.push_back(*angler);
+        updateValues();
+    }
+
+    QWidget* lastControl() const { return controls_.empty() ? delete_ : controls_.back(); }
+    // Puts the card's controls in reading order after `anchor`; returns the last.
+    QWidget* chainAfter(QWidget* anchor) const {
+        QWidget* previous = anchor;
+        for (QWidget* control : controls_) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+        return previous;
+    }
+
+    void retranslate() {
+        const Language& language = services_.language;
+        name_->setAccessibleName(language.text("team"));
+        delete_->setText(language.text("delete"));
+        delete_->setAccessibleDescription(qtText(shownTeam_.name));
+        regionLabel_->setText(language.text("region"));
+        regionLabel_->setToolTip(language.text("regionHint"));
+        region_->setToolTip(language.text("regionHint"));
+        for (auto& [label, key] : headings_) label->setText(language.text(key));
+        for (auto& [link, key] : links_) link->setText(QStringLiteral("+ ") + language.text(key));
+        for (Row& row : rows_) {
+            if (row.zoneLabel)
+                row.zoneLabel->setAccessibleName(language.text("zone") + ' ' + qtText(row.zone));
+            if (row.substitute) {
+                row.substitute->setItemText(0, language.text("reserve"));
+                for (int i = 1; i < row.substitute->count(); ++i)
+                    row.substitute->setItemText(i,
+                                                QStringLiteral("→ ") + language.text("zone") + ' ' +
+                                                    qtText(columns_.zones[static_cast<std::size_t>(i - 1)]));
+                setName(row.substituteName, language.text("substitute"));
+            }
+            row.name->setAccessibleName(language.text("name"));
+            row.number->setAccessibleName(language.text("affiliationNo"));
+            if (row.helper) setName(row.helperName, language.text("helper"));
+            if (row.category) setName(row.categoryName, language.text("category"));
+            row.nominated->setAccessibleName(language.text("nominated"));
+            row.remove->setAccessibleName(language.text("delete"));
+        }
+    }
+
+  private:
+    // The rows of the card: which angler holds each zone, the reserves, and the add-reserve row.
+    struct Structure {
+        std::vector<std::string> zoneAnglers;  // per zone; "" when the zone has none
+        std::vector<std::string> reserves;
+        bool addReserve = false;
+
+        bool operator==(const Structure&) const = default;
+    };
+    struct Row {
+        std::string anglerId;
+        std::string zone;  // "" for a reserve
+        QLabel* zoneLabel = nullptr;
+        QComboBox* substitute = nullptr;
+        QLabel* substituteName = nullptr;
+        QLineEdit* name = nullptr;
+        NumberField* number = nullptr;
+        QComboBox* helper = nullptr;
+        QComboBox* category = nullptr;
+        QLabel* helperName = nullptr;
+        QLabel* categoryName = nullptr;
+        QCheckBox* nominated = nullptr;
+        QPushButton* remove = nullptr;
+    };
+    enum Column {
+        zoneColumn,
+        nameColumn,
+        numberColumn,
+        helperColumn,
+        categoryColumn,
+        nominatedColumn,
+        removeColumn
+    };
+
+    void rebuild(const Structure& structure, const TeamColumns& columns) {
+        // The control being used is found again in the new rows by its name.
+        QWidget* focused = focusWidget();
+        const QString focusName =
+            body_ && focused && body_->isAncestorOf(focused) ? focused->objectName() : QString();
+        if (body_) discardWidget(body_);
+        rows_.clear();
+        headings_.clear();
+        links_.clear();
+        controls_.clear();
+        structure_ = structure;
+        columns_ = columns;
+        regionLine_->setVisible(columns.region);
+
+        body_ = new QWidget(this);
+        grid_ = new QGridLayout(body_);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(8);
+        grid_->setVerticalSpacing(4);
+        grid_->setColumnStretch(nameColumn, 1);
+        static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+
+        const auto heading = [&](Column column, const char* key, Qt::Alignment align) {
+            QLabel* label = makeLabel(body_, "muted");
+            setStyleRole(label, "small");
+            label->setAlignment(align | Qt::AlignVCenter);
+            grid_->addWidget(label, 0, column);
+            headings_.emplace_back(label, key);
+        };
+        heading(zoneColumn, "zone", Qt::AlignLeft);
+        heading(nameColumn, "angler", Qt::AlignLeft);
+        heading(numberColumn, "affiliationNo", Qt::AlignRight);
+        if (columns.helper) heading(helperColumn, "helper", Qt::AlignRight);
+        if (columns.category) heading(categoryColumn, "category", Qt::AlignRight);
+        heading(nominatedColumn, "nominated", Qt::AlignHCenter);
+
+        controls_ = {name_, delete_};
+        if (columns.region) controls_.push_back(region_);
+        int line = 1;
+        for (std::size_t z = 0; z < columns.zones.size(); ++z) {
+            const std::string& zone = columns.zones[z];
+            QLabel* letter = makeLabel(body_, "strong");
+            letter->setObjectName(qtText("zone:" + zone));
+            letter->setText(qtText(zone));
+            grid_->addWidget(letter, line, zoneColumn);
+            if (structure.zoneAnglers[z].empty()) {
+                QPushButton* add = makeLink(body_, qtText("addAngler:" + zone));
+                grid_->addWidget(add, line, nameColumn, 1, removeColumn - nameColumn + 1, Qt::AlignLeft);
+                links_.emplace_back(add, "addAngler");
+                controls_.push_back(add);
+                connect(add, &QPushButton::clicked, this, [this, zone] { addAngler(&zone); });
+            } else {
+                Row row;
+                row.anglerId = structure.zoneAnglers[z];
+                row.zone = zone;
+                row.zoneLabel = letter;
+                addAnglerCells(row, line);
+            }
+            ++line;
+        }
+        for (const std::string& id : structure.reserves) {
+            auto* tint = new ReserveTint(services_.theme, body_);
+            grid_->addWidget(tint, line, zoneColumn, 1, removeColumn + 1);
+            Row row;
+            row.anglerId = id;
+            row.substitute = new QComboBox(body_);
+            row.substitute->setObjectName(qtText("substitute:" + id));
+            // As narrow as "Reserve": the zone entries show in the open list.
+            row.substitute->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            row.substitute->setMinimumContentsLength(7);
+            row.substitute->addItem(QString());
+            for (std::size_t i = 0; i < columns.zones.size(); ++i) row.substitute->addItem(QString());
+            row.substituteName = nameLabel(row.substitute);
+            grid_->addWidget(row.substitute, line, zoneColumn);
+            controls_.push_back(row.substitute);
+            connect(row.substitute, &QComboBox::activated, this,
+                    [this, id, combo = row.substitute](int index) {
+                        if (index <= 0) return;
+                        const std::string zone = columns_.zones[static_cast<std::size_t>(index - 1)];
+                        combo->setCurrentIndex(0);  // "Reserve" is always what it shows
+                        changeTeams(state_, [&](Competition& c) { substituteForCompetition(c, id, zone); });
+                    });
+            addAnglerCells(row, line);
+            ++line;
+        }
+        if (structure.addReserve) {
+            QPushButton* add = makeLink(body_, "addReserve");
+            grid_->addWidget(add, line, zoneColumn, 1, removeColumn + 1, Qt::AlignLeft);
+            links_.emplace_back(add, "addReserve");
+            controls_.push_back(add);
+            connect(add, &QPushButton::clicked, this, [this] { addAngler(nullptr); });
+        }
+        chainAfter(name_);
+        retranslate();
+        if (!focusName.isEmpty()) {
+            if (auto* again = body_->findChild<QWidget*>(focusName)) again->setFocus();
+        }
+    }
+
+    void addAnglerCells(Row& row, int line) {
+        const std::string id = row.anglerId;
+        const QString suffix = qtText(":" + id);
+        row.name = new QLineEdit(body_);
+        row.name->setObjectName("name" + suffix);
+        row.name->setMinimumWidth(140);
+        connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+            changeAngler(state_, id, [&](Angler& a) { a.name = stdText(text); });
+        });
+        row.number = new NumberField(
+            0,
+            [this, id](double value) {
+                changeAngler(state_, id, [&](Angler& a) {
+                    if (value == 0)
+                        a.affiliationNo.reset();
+                    else
+                        a.affiliationNo = static_cast<std::int64_t>(value);
+                });
+            },
+            NumberField::Options{.wholeOnly = true}, body_);
+        row.number->setObjectName("affiliationNo" + suffix);
+        const auto keyList = [&](const char* name, const std::vector<std::string>& keys, QLabel*& label,
+                                 const std::function<void(Angler&, std::optional<double>)>& store) {
+            auto* combo = new QComboBox(body_);
+            combo->setObjectName(name + suffix);
+            combo->addItem(QStringLiteral("–"));
+            label = nameLabel(combo);
+            for (const std::string& key : keys) combo->addItem(qtText(key));
+            connect(combo, &QComboBox::activated, this, [this, id, keys, store](int index) {
+                // A key that is not a number does not survive being stored as one.
+                const std::optional<double> value =
+                    index <= 0 ? std::nullopt : numberOfKey(keys[static_cast<std::size_t>(index - 1)]);
+                changeAngler(state_, id, [&](Angler& a) { store(a, value); });
+            });
+            return combo;
+        };
+        if (columns_.helper)
+            row.helper = keyList("helper", columns_.helperKeys, row.helperName,
+                                 [](Angler& a, std::optional<double> value) { a.helperRating = value; });
+        if (columns_.category)
+            row.category = keyList("category", columns_.categoryKeys, row.categoryName,
+                                   [](Angler& a, std::optional<double> value) {
+                                       a.category = value ? OptionalNullable<double>(*value)
+                                                          : OptionalNullable<double>::null();
+                                   });
+        row.nominated = new QCheckBox(body_);
+        row.nominated->setObjectName("nominated" + suffix);
+        connect(row.nominated, &QCheckBox::clicked, this, [this, id](bool checked) {
+            changeAngler(state_, id, [&](Angler& a) { a.nominated = checked; });
+        });
+        row.remove = new QPushButton(QStringLiteral("×"), body_);
+        row.remove->setObjectName("deleteAngler" + suffix);
+        row.remove->setCursor(Qt::PointingHandCursor);
+        setStyleRole(row.remove, "danger");
+        setStyleRole(row.remove, "remove");
+        connect(row.remove, &QPushButton::clicked, this, [this, id] { removeAngler(id); });
+
+        grid_->addWidget(row.name, line, nameColumn);
+        grid_->addWidget(row.number, line, numberColumn, Qt::AlignRight);
+        if (row.helper) grid_->addWidget(row.helper, line, helperColumn);
+        if (row.category) grid_->addWidget(row.category, line, categoryColumn);
+        grid_->addWidget(row.nominated, line, nominatedColumn, Qt::AlignHCenter);
+        grid_->addWidget(row.remove, line, removeColumn);
+        for (QWidget* control : {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.number),
+                                 static_cast<QWidget*>(row.helper), static_cast<QWidget*>(row.category),
+                                 static_cast<QWidget*>(row.nominated), static_cast<QWidget*>(row.remove)})
+            if (control) controls_.push_back(control);
+        rows_.push_back(row);
+    }
+
+    void updateValues() {
+        showText(name_, shownTeam_.name);
+        delete_->setAccessibleDescription(qtText(shownTeam_.name));
+        if (columns_.region) {
+            showText(region_, shownTeam_.region);
+            Team withoutRegion = shownTeam_;
+            withoutRegion.region.clear();
+            const QString derived = qtText(teamRegion(withoutRegion));
+            if (region_->placeholderText() != derived) region_->setPlaceholderText(derived);
+        }
+        for (Row& row : rows_) {
+            auto angler = std::find_if(shownAnglers_.begin(), shownAnglers_.end(),
+                                       [&](const Angler& a) { return a.id == row.anglerId; });
+            if (angler == shownAnglers_.end()) continue;
+            showText(row.name, angler->name);
+            const double number = angler->affiliationNo ? static_cast<double>(*angler->affiliationNo) : 0;
+            if (row.number->value() != number) row.number->setValue(number);
+            if (row.helper)
+                setIndex(row.helper, keyIndex(columns_.helperKeys,
+                                              angler->helperRating ? &*angler->helperRating : nullptr));
+            if (row.category) setIndex(row.category, keyIndex(columns_.categoryKeys, angler->category.get()));
+            if (row.nominated->isChecked() != angler->nominated) row.nominated->setChecked(angler->nominated);
+        }
+    }
+
+    void addAngler(const std::string* zone) {
+        const Angler angler = newAngler(teamId_, zone);
+        changeTeams(state_, [&](Competition& c) { c.anglers.push_back(angler); });
+        if (auto* field = body_->findChild<QLineEdit*>(qtText("name:" + angler.id))) field->setFocus();
+    }
+
+    void removeAngler(const std::string& id) {
+        auto angler = std::find_if(shownAnglers_.begin(), shownAnglers_.end(),
+                                   [&](const Angler& a) { return a.id == id; });
+        const std::string name = angler == shownAnglers_.end() || angler->name.empty() ? "?" : angler->name;
+        const Language& language = services_.language;
+        ConfirmBox(this, language, language.text("confirmRemoveAngler", {{"name", name}}),
+                   [card = QPointer<TeamCard>(this), id] {
+                       if (!card) return;
+                       changeTeams(card->state_, [&](Competition& c) {
+                           std::erase_if(c.anglers, [&](const Angler& a) { return a.id == id; });
+                       });
+                   });
+    }
+
+    AppServices& services_;
+    CompetitionState& state_;
+    std::string teamId_;
+    QLineEdit* name_;
+    QPushButton* delete_;
+    QWidget* regionLine_;
+    QLabel* regionLabel_;
+    QLineEdit* region_;
+    QWidget* body_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    std::vector<Row> rows_;
+    std::vector<std::pair<QLabel*, const char*>> headings_;
+    std::vector<std::pair<QPushButton*, const char*>> links_;
+    std::vector<QWidget*> controls_;  // in reading order
+    // What the card shows, to tell what changed; the record stays the truth.
+    Team shownTeam_;
+    std::vector<Angler> shownAnglers_;
+    Structure structure_;
+    TeamColumns columns_;
+};
+
+void CardFlow::setWidgets(const std::vector<TeamCard*>& widgets) {
+    for (QLayoutItem* item : items_) delete item;
+    items_.clear();
+    for (TeamCard* widget : widgets) items_.push_back(new QWidgetItem(widget));
+    invalidate();
+}
+
+TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* parent)
+    : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
-    QLabel* note = makeLabel(this, "muted");
-    note->setText(QStringLiteral("…"));
-    column->addWidget(note);
+    column->setContentsMargins(0, 12, 0, 16);
+    column->setSpacing(14);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    section_ = new QComboBox(this);
+    section_->setObjectName("section");
+    section_->addItem(QStringLiteral("–"), QString());
+    for (const Section& section : sections()) section_->addItem(QString(), qtText(section.id));
+    division_ = new QComboBox(this);
+    division_->setObjectName("division");
+    division_->addItem(QStringLiteral("–"), QString());
+    for (const std::string& division : divisions()) division_->addItem(qtText(division), qtText(division));
+    level_ = new QLineEdit(this);
+    level_->setObjectName("level");
+    level_->setMinimumWidth(160);
+    QStringList levelTexts;
+    for (const std::string& level : levels()) levelTexts << qtText(level);
+    auto* suggestions = new QCompleter(levelTexts, level_);
+    suggestions->setCaseSensitivity(Qt::CaseInsensitive);
+    suggestions->setFilterMode(Qt::MatchContains);
+    suggestions->popup()->setObjectName("vb-levels-edit");
+    level_->setCompleter(suggestions);
+    for (auto [label, field] : {std::pair{&sectionLabel_, static_cast<QWidget*>(section_)},
+                                {&divisionLabel_, division_},
+                                {&levelLabel_, level_}}) {
+        *label = new QLabel(this);
+        (*label)->setBuddy(field);
+        toolbar->addWidget(*label);
+        toolbar->addWidget(field);
+        toolbar->addSpacing(8);
+    }
+    toolbar->addStretch(1);
+    column->addLayout(toolbar);
+
+    details_ = new DetailsCard(services_, state_, this);
+    column->addWidget(details_);
+
+    auto* adding = new QHBoxLayout;
+    adding->setSpacing(8);
+    newTeam_ = new QLineEdit(this);
+    newTeam_->setObjectName("newTeamName");
+    newTeam_->setMinimumWidth(260);
+    addTeam_ = new QPushButton(this);
+    addTeam_->setObjectName("addTeam");
+    addTeam_->setCursor(Qt::PointingHandCursor);
+    setStyleRole(addTeam_, "primary");
+    adding->addWidget(newTeam_);
+    adding->addWidget(addTeam_);
+    adding->addStretch(1);
+    column->addLayout(adding);
+    hint_ = makeLabel(this, "muted", true);
+    hint_->setObjectName("teamsHint");
+    setStyleRole(hint_, "small");
+    column->addWidget(hint_);
+    noTeams_ = makeLabel(this, "muted", true);
+    noTeams_->setObjectName("noTeams");
+    column->addWidget(noTeams_);
+
+    flow_ = new CardFlow(nullptr);
+    column->addLayout(flow_);
     column->addStretch(1);
+
+    // Section, division and level are details: the draw does not depend on them.
+    const auto storeChoice = [this](std::string Competition::*member, QComboBox* combo) {
+        connect(combo, &QComboBox::activated, this, [this, member, combo] {
+            state_.changeCompetition([&](Competition c) {
+                c.*member = stdText(combo->currentData().toString());
+                return c;
+            });
+        });
+    };
+    storeChoice(&Competition::section, section_);
+    storeChoice(&Competition::division, division_);
+    // Also a suggestion taken from the list; the text is stored as typed.
+    connect(level_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!state_.isOpen() || stdText(text) == state_.competition().level) return;
+        state_.changeCompetition([&](Competition c) {
+            c.level = stdText(text);
+            return c;
+        });
+    });
+    connect(newTeam_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { addTeam_->setEnabled(!isBlank(stdText(text))); });
+    connect(newTeam_, &QLineEdit::returnPressed, this, &TeamsTab::addTeam);
+    connect(addTeam_, &QPushButton::clicked, this, &TeamsTab::addTeam);
+    connect(&state_, &CompetitionState::changed, this, &TeamsTab::refresh);
+    connect(&services_.language, &Language::changed, this, &TeamsTab::retranslate);
+    addTeam_->setEnabled(false);
+    retranslate();
+    refresh();
+}
+
+TeamsTab::~TeamsTab() = default;
+
+void TeamsTab::refresh() {
+    if (!state_.isOpen()) return;
+    const Competition& c = state_.competition();
+    setIndex(section_, std::max(0, section_->findData(qtText(c.section))));
+    setIndex(division_, std::max(0, division_->findData(qtText(c.division))));
+    showText(level_, c.level);
+    noTeams_->setVisible(c.teams.empty());
+    refreshCards();
+}
+
+void TeamsTab::refreshCards() {
+    const Competition& c = state_.competition();
+    const TeamColumns columns = columnsOf(state_.ruleView());
+    std::unordered_map<std::string_view, std::vector<const Angler*>> anglersOf;
+    for (const Angler& angler : c.anglers)
+        if (angler.teamId) anglersOf[*angler.teamId].push_back(&angler);
+
+    std::vector<TeamCard*> order;
+    std::unordered_set<std::string_view> seen;
+    static const std::vector<const Angler*> kNone;
+    for (const Team& team : c.teams) {
+        if (!seen.insert(team.id).second) continue;  // a repeated id shows once
+        TeamCard*& card = cardOf_[team.id];
+        if (!card) card = new TeamCard(services_, state_, team.id, this);
+        const auto anglers = anglersOf.find(team.id);
+        card->display(team, anglers == anglersOf.end() ? kNone : anglers->second, columns);
+        order.push_back(card);
+    }
+    if (order == cards_) return;
+    for (TeamCard* card : cards_) {
+        if (std::find(order.begin(), order.end(), card) != order.end()) continue;
+        std::erase_if(cardOf_, [&](const auto& entry) { return entry.second == card; });
+        discardWidget(card);
+    }
+    cards_ = std::move(order);
+    flow_->setWidgets(cards_);
+    QWidget* previous = addTeam_;
+    for (TeamCard* card : cards_) {
+        card->show();
+        previous = card->chainAfter(previous);
+    }
+}
+
+void TeamsTab::addTeam() {
+    const std::string name(trimText(stdText(newTeam_->text())));
+    if (name.empty()) return;
+    changeTeams(state_, [&](Competition& c) {
+        c.teams.push_back(Team{newUuid(), name, {}, Json::object()});
+    });
+    newTeam_->clear();
+    newTeam_->setFocus();
+}
+
+void TeamsTab::retranslate() {
+    const Language& language = services_.language;
+    sectionLabel_->setText(language.text("section"));
+    divisionLabel_->setText(language.text("division"));
+    levelLabel_->setText(language.text("level"));
+    for (int i = 1; i < section_->count(); ++i)
+        section_->setItemText(i, qtText(sections()[static_cast<std::size_t>(i - 1)].label(language.lang())));
+    newTeam_->setPlaceholderText(language.text("newTeamName"));
+    newTeam_->setAccessibleName(language.text("newTeamName"));
+    addTeam_->setText(QStringLiteral("+ ") + language.text("addTeam"));
+    hint_->setText(language.text("teamsHint"));
+    noTeams_->setText(language.text("noTeams"));
+    for (TeamCard* card : cards_) card->retranslate();
 }
 
 }  // namespace vb

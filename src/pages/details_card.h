@@ -1,0 +1,67 @@
+#pragma once
+// The competition details card of the Teams tab: venue, dates, organisers and officials in a
+// card that opens from its summary line. It redraws itself from the open competition on every
+// change and changes it only through CompetitionState::changeCompetition.
+
+#include <QFrame>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QGridLayout;
+
+namespace vb {
+
+struct AppServices;
+class CompetitionState;
+
+class DetailsCard : public QFrame {
+    Q_OBJECT
+  public:
+    DetailsCard(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+
+    bool isOpen() const;
+    void setOpen(bool open);
+    // The last focusable control, after which the page's reading order goes on.
+    QWidget* lastControl() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct OfficialRow {
+        QComboBox* role;
+        QLabel* roleName;  // names the list for assistive technology
+        QLineEdit* name;
+        QPushButton* remove;
+    };
+
+    void refresh();
+    void refreshSummary();
+    void rebuildOfficials(std::size_t count);
+    void retranslate();
+    void storeOrganisers();
+
+    AppServices& services_;
+    CompetitionState& state_;
+    QPushButton* toggle_;
+    QLabel* summary_;
+    QWidget* form_;
+    QLabel* venueLabel_;
+    QLineEdit* venue_;
+    QLabel* datesLabel_;
+    QLineEdit* dates_;
+    QLabel* organisersLabel_;
+    QLineEdit* organisers_;
+    QLabel* officialsLabel_;
+    QWidget* officialsBox_;
+    QGridLayout* officialsGrid_;
+    std::vector<OfficialRow> officials_;
+    QPushButton* addOfficial_;
+    std::vector<std::string> shownOrganisers_;
+};
+
+}  // namespace vb

@@ -1,0 +1,63 @@
+// The Teams tab's scenes for vb_screenshots: an empty competition, and the 21-team
+// championship with reserves and the details card open.
+
+#include <gtest/gtest.h>
+
+#include "pages/competition_page.h"
+#include "pages/competition_state.h"
+#include "pages/details_card.h"
+#include "pages/teams_tab.h"
+#include "program_fixture.h"
+#include "shots.h"
+#include "support/championship.h"
+#include "support/test_server.h"
+
+namespace vb::test {
+namespace {
+
+constexpr const char* kPassword = "hoek-en-lyn";
+
+TeamsTab* showTeams(ProgramFixture& app, const CompetitionRecord& record) {
+    waitFor(app.services().sync.saveRecord(record));
+    app.window().navigate({Page::Kind::competition, record.id});
+    auto* page = app.page<CompetitionPage>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+    page->showTab(CompetitionTab::teams);
+    return qobject_cast<TeamsTab*>(page->tabWidget());
+}
+
+TEST(Screenshots, TeamsTab) {
+    TestServer server;
+    server.addUser("anna", "scorer", kPassword);
+    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
+        for (const char* lang : {"af", "en"}) {
+            SCOPED_TRACE(lang);
+            Shots shots(theme, lang);
+            ProgramFixture app(server.url());
+            app.services().theme.set(theme);
+            app.services().language.setLang(lang);
+            app.logIn("anna", kPassword, server.url());
+
+            const RuleSet& rules = *builtInRuleSet("safbaf-disabled");
+            showTeams(app, createRecord("Oos-Kaap Oewerhengel 2025", rules,
+                                        createCompetition("Oos-Kaap Oewerhengel 2025", rules)));
+            shots.take(&app.window(), "teams-empty");
+
+            CompetitionRecord championship = makeChampionship({.teams = 21});
+            Competition& c = championship.competition;
+            c.venue = "Vaaldam, Deneysville";
+            c.dates = "3–5 April 2025";
+            c.organisers = {"Jan Venter", "Piet Botha"};
+            c.officials = {{"chief", "Sarie Marais", Json::object()}, {"zone", "Koos Kok", Json::object()}};
+            TeamsTab* tab = showTeams(app, championship);
+            ASSERT_NE(tab, nullptr);
+            tab->detailsCard()->setOpen(true);
+            shots.take(&app.window(), "teams-championship");
+            shots.take(tab->findChild<QWidget*>(QString::fromStdString("team:" + c.teams[0].id)),
+                       "teams-championship-card");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vb::test
