@@ -84,13 +84,19 @@ TEST_F(UpdateControlsTest, BannerInstallsWithProgressSwitchesCurrentAndRestarts)
 
     EXPECT_EQ(site.restartedInto, site.root() + "/current/bin/vangbord");
     EXPECT_EQ(site.current(), "versions/9.0.0");
-    // Percentages from the announced length, rising to the whole.
+    // Percentages from the announced length, rising to the whole. On a fast loopback the whole
+    // file may arrive in one step, so only the first and last labels are certain.
     labels.removeDuplicates();
-    ASSERT_GE(labels.size(), 3) << labels.join('|').toStdString();
+    ASSERT_GE(labels.size(), 2) << labels.join('|').toStdString();
     EXPECT_EQ(labels.first(), "Installeer…");
     EXPECT_EQ(labels.last(), "Installeer 100%");
-    for (const QString& label : labels.mid(1))
-        EXPECT_TRUE(QRegularExpression("^Installeer \\d+%$").match(label).hasMatch()) << label.toStdString();
+    int previous = -1;
+    for (const QString& label : labels.mid(1)) {
+        const auto match = QRegularExpression("^Installeer (\\d+)%$").match(label);
+        ASSERT_TRUE(match.hasMatch()) << label.toStdString();
+        EXPECT_GT(match.captured(1).toInt(), previous) << labels.join('|').toStdString();
+        previous = match.captured(1).toInt();
+    }
 }
 
 TEST_F(UpdateControlsTest, RefusedInstallersLeaveTheRunningVersionAndShowTheFailure) {
