@@ -36,13 +36,13 @@ NumberField::NumberField(double value, ChangeAction onChange, Options options, Q
     setFixedWidth(80);
     setInputMethodHints(options_.wholeOnly ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
     if (!options_.accessibleName.isEmpty()) setAccessibleName(options_.accessibleName);
-    setText(shownText());
+    showValue();
     connect(this, &QLineEdit::textEdited, this, &NumberField::onEdited);
 }
 
 void NumberField::setValue(double value) {
     value_ = value;
-    if (!hasFocus()) setText(shownText());
+    if (!hasFocus()) showValue();
 }
 
 bool NumberField::isInvalid() const {
@@ -68,8 +68,14 @@ void NumberField::focusInEvent(QFocusEvent* event) {
 
 void NumberField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    setText(shownText());
+    showValue();
     setStyleRole(this, "invalid", false);
+}
+
+// A number too long for the field shows its beginning, where its size is.
+void NumberField::showValue() {
+    setText(shownText());
+    setCursorPosition(0);
 }
 
 QString NumberField::shownText() const {

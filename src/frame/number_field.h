@@ -41,6 +41,7 @@ class NumberField : public QLineEdit {
 
   private:
     void onEdited(const QString& text);
+    void showValue();
     QString shownText() const;
 
     double value_;
