@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <optional>
@@ -168,14 +169,12 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     tabRow->addStretch(1);
     column->addWidget(tabBar_);
 
-    tabArea_ = new QScrollArea(content_);
-    tabArea_->setObjectName("tabArea");
-    tabArea_->setWidgetResizable(true);
-    tabArea_->setFrameShape(QFrame::NoFrame);
-    column->addWidget(tabArea_, 1);
+    tabStack_ = new QStackedWidget(content_);
+    tabStack_->setObjectName("tabArea");
+    column->addWidget(tabStack_, 1);
     // Takes the height while there is no tab (downloading), so the toolbar stays on top.
     column->addStretch(0);
-    if (state_->readOnly()) new PointerGuard(tabArea_, this);
+    if (state_->readOnly()) new PointerGuard(tabStack_, this);
 
     connect(backButton_, &QPushButton::clicked, this, [this] { back_(); });
     connect(state_.get(), &CompetitionState::changed, this, &CompetitionPage::updateHeading);
@@ -238,7 +237,7 @@ void CompetitionPage::setStatus(Status status) {
     saving_->setVisible(open && !state_->readOnly());
     readOnlyNote_->setVisible(open && state_->readOnly());
     tabBar_->setVisible(open);
-    tabArea_->setVisible(open);
+    tabStack_->setVisible(open);
     updateHeading();
     retranslate();
 }
@@ -249,14 +248,27 @@ void CompetitionPage::showTab(CompetitionTab tab) {
     tab_ = tab;
     for (std::size_t i = 0; i < kTabs.size(); ++i) tabButtons_[i]->setChecked(kTabs[i] == tab);
     if (!changed) return;
-    // A tab lives while it is shown: what it keeps (the draw's undo) goes with it.
-    if (QWidget* old = tabArea_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    // Tabs stay once made, so coming back is instant and keeps the place; they catch up with
+    // changes when shown again. The Draw tab goes when left: its undo lives only while it is
+    // shown.
+    const auto index = static_cast<std::size_t>(tab);
+    QScrollArea*& area = tabAreas_[index];
+    if (!area) {
+        area = new QScrollArea(tabStack_);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        QWidget* made = makeTab(tab, services_, *state_, nullptr);
+        made->setObjectName(QStringLiteral("tab-") + QLatin1String(tabKey(tab)));
+        area->setWidget(made);
+        tabStack_->addWidget(area);
     }
-    tabWidget_ = makeTab(tab, services_, *state_, nullptr);
-    tabWidget_->setObjectName(QStringLiteral("tab-") + QLatin1String(tabKey(tab)));
-    tabArea_->setWidget(tabWidget_);
+    QScrollArea*& draw = tabAreas_[static_cast<std::size_t>(CompetitionTab::draw)];
+    tabStack_->setCurrentWidget(area);
+    tabWidget_ = area->widget();
+    if (draw && tab != CompetitionTab::draw) {
+        discardWidget(draw);
+        draw = nullptr;
+    }
 }
 
 void CompetitionPage::updateHeading() {

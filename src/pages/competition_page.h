@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace vb {
@@ -63,7 +64,10 @@ class CompetitionPage : public QWidget {
     QLabel* readOnlyNote_;
     QWidget* tabBar_;
     std::array<QPushButton*, 5> tabButtons_{};
-    QScrollArea* tabArea_;
+    QStackedWidget* tabStack_;
+    // One scrolling area per tab made so far (each keeps its place); the Draw tab's goes when
+    // another tab is chosen.
+    std::array<QScrollArea*, 5> tabAreas_{};
     QWidget* tabWidget_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "pages/competition_state.h"
 
+#include <QEvent>
+#include <QWidget>
 #include <exception>
 #include <utility>
 
@@ -12,6 +14,39 @@
 #include "sync/sync_engine.h"
 
 namespace vb {
+namespace {
+
+// Refreshes a view on changes while it is shown, and once on showing after missed ones.
+class ShownFollower : public QObject {
+  public:
+    ShownFollower(QWidget* view, std::function<void()> refresh)
+        : QObject(view), view_(view), refresh_(std::move(refresh)) {
+        view->installEventFilter(this);
+    }
+
+    void changed() {
+        if (view_->isVisible())
+            refresh_();
+        else
+            stale_ = true;
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && stale_) {
+            stale_ = false;
+            refresh_();
+        }
+        return false;
+    }
+
+  private:
+    QWidget* view_;
+    std::function<void()> refresh_;
+    bool stale_ = false;
+};
+
+}  // namespace
 
 CompetitionState::CompetitionState(AppServices& services, std::string id, QObject* parent)
     : QObject(parent), services_(services), id_(std::move(id)), readOnly_(!services.sync.canEdit()) {
@@ -57,6 +92,11 @@ void CompetitionState::changeRules(const RulesChange& change) {
 void CompetitionState::saveNow() {
     // A change whose save is already running needs nothing more; one whose save failed does.
     if (pending_ && (saveTimer_.isActive() || savesRunning_ == 0)) save();
+}
+
+void CompetitionState::follow(QWidget* view, std::function<void()> refresh) {
+    auto* follower = new ShownFollower(view, std::move(refresh));
+    connect(this, &CompetitionState::changed, follower, &ShownFollower::changed);
 }
 
 void CompetitionState::setRecord(CompetitionRecord record) {

@@ -4,7 +4,7 @@
 // in place), saved through the sync engine 400 ms after the last one, and what
 // synchronisation brings in is read again unless a change of our own is still waiting.
 //
-// Tabs keep a reference to it and redraw from record() and results() on changed(); they
+// Tabs keep a reference to it and redraw from record() and results() through follow(); they
 // never hold a copy of the record of their own.
 
 #include <QObject>
@@ -16,6 +16,8 @@
 #include "model/record.h"
 #include "model/rule_set.h"
 #include "scoring/results.h"
+
+class QWidget;
 
 namespace vb {
 
@@ -58,6 +60,10 @@ class CompetitionState : public QObject {
 
     // Starts the waiting save at once (leaving the page).
     void saveNow();
+
+    // Calls `refresh` after every change while `view` is shown; the changes made while it is
+    // hidden (a tab not chosen) are caught up once, when it is shown again.
+    void follow(QWidget* view, std::function<void()> refresh);
 
   Q_SIGNALS:
     // The record (and its results) changed: by a change, a save that merged something in, or

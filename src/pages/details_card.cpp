@@ -130,7 +130,7 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionState& state, QWidget
         });
         if (!officials_.empty()) officials_.back().name->setFocus();
     });
-    connect(&state_, &CompetitionState::changed, this, &DetailsCard::refresh);
+    state_.follow(this, [this] { refresh(); });
     connect(&services_.language, &Language::changed, this, &DetailsCard::retranslate);
     retranslate();
     refresh();

@@ -93,7 +93,7 @@ DrawTab::DrawTab(AppServices& services, CompetitionState& state, QWidget* parent
     connect(drawButton_, &QPushButton::clicked, this, &DrawTab::pressDraw);
     connect(undoButton_, &QPushButton::clicked, this, &DrawTab::undo);
     connect(daySelector_, &SegmentedControl::chosen, this, &DrawTab::chooseDay);
-    connect(&state_, &CompetitionState::changed, this, &DrawTab::refresh);
+    state_.follow(this, [this] { refresh(); });
     connect(&services_.language, &Language::changed, this, &DrawTab::refresh);
 
     if (!state_.competition().days.empty()) day_ = state_.competition().days.front().day;
@@ -215,7 +215,7 @@ void DrawTab::refreshCards() {
     noDraw_->setVisible(!shown);
     cardArea_->setVisible(shown);
     if (shown) {
-        const DrawLookup lookup(competition);
+        const DrawLookup lookup(state_.ruleView(), competition);
         for (DrawZoneCard* card : cards_) rebuilt = card->showDay(day_, lookup) || rebuilt;
     }
     if (rebuilt) {

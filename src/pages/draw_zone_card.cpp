@@ -60,10 +60,13 @@ void setSelectorName(QComboBox* selector, QLabel* label, const QString& name) {
 
 }  // namespace
 
-DrawLookup::DrawLookup(const Competition& competition) {
+DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition) {
     teamIndex.reserve(competition.teams.size());
-    for (std::size_t i = 0; i < competition.teams.size(); ++i)
+    reserves.reserve(competition.teams.size());
+    for (std::size_t i = 0; i < competition.teams.size(); ++i) {
         teamIndex.emplace(competition.teams[i].id, static_cast<int>(i));
+        reserves.emplace(competition.teams[i].id, teamReserves(rules, competition, competition.teams[i].id));
+    }
     anglers.reserve(competition.anglers.size());
     for (const Angler& angler : competition.anglers) anglers.emplace(angler.id, &angler);
 }
@@ -109,7 +112,11 @@ bool DrawZoneCard::showDay(int day, const DrawLookup& lookup) {
     const bool rebuilt = !body_ || shape != shape_;
     if (rebuilt) build(shape);
     madeChoice_ = false;
+    // Each row shown or hidden would otherwise lay the whole card out again at once.
+    grid_->setEnabled(false);
     for (std::size_t i = 0; i < rows_.size(); ++i) updateRow(rows_[i], *slots[i], lookup);
+    grid_->setEnabled(true);
+    grid_->invalidate();
     return rebuilt || madeChoice_;
 }
 
@@ -237,8 +244,9 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
             return std::any_of(day->substitutes->begin(), day->substitutes->end(),
                                [&](const auto& entry) { return entry.second == id; });
         };
-        for (const Angler* reserve : teamReserves(rules, competition, teamId))
-            if (reserve->id == slotAngler || !standsIn(reserve->id)) offered.push_back(reserve);
+        if (const auto reserves = lookup.reserves.find(teamId); reserves != lookup.reserves.end())
+            for (const Angler* reserve : reserves->second)
+                if (reserve->id == slotAngler || !standsIn(reserve->id)) offered.push_back(reserve);
     }
 
     if (!scheduled || offered.empty()) {
@@ -264,13 +272,17 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
         options.emplace_back(
             qtText(reserve->id),
             language_.text("reserveOption", {{"name", stdText(nameOrQuestionMark(*reserve))}}));
-    bool same = choice->count() == static_cast<int>(options.size());
-    for (int i = 0; same && i < choice->count(); ++i)
-        same = choice->itemData(i).toString() == options[static_cast<std::size_t>(i)].first &&
-               choice->itemText(i) == options[static_cast<std::size_t>(i)].second;
-    if (!same) {
-        choice->clear();
-        for (const auto& [id, text] : options) choice->addItem(text, id);
+    // Entries are changed in place: clearing and filling the list costs more than the rest.
+    const int count = static_cast<int>(options.size());
+    while (choice->count() > count) choice->removeItem(choice->count() - 1);
+    for (int i = 0; i < count; ++i) {
+        const auto& [id, text] = options[static_cast<std::size_t>(i)];
+        if (i == choice->count())
+            choice->addItem(text, id);
+        else if (choice->itemData(i).toString() != id || choice->itemText(i) != text) {
+            choice->setItemText(i, text);
+            choice->setItemData(i, id);
+        }
     }
     int selected = 0;
     for (std::size_t i = 0; i < options.size(); ++i)

@@ -25,8 +25,9 @@ class Language;
 struct DrawLookup {
     std::unordered_map<std::string_view, int> teamIndex;  // team id → position in team order
     std::unordered_map<std::string_view, const Angler*> anglers;
+    std::unordered_map<std::string_view, std::vector<const Angler*>> reserves;  // by team id
 
-    explicit DrawLookup(const Competition& competition);
+    DrawLookup(const RuleView& rules, const Competition& competition);
 };
 
 class DrawZoneCard : public QFrame {

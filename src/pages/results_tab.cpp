@@ -115,7 +115,7 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionState& state, QWidget* 
         showSegment();
         fixTabOrder();
     });
-    connect(&state_, &CompetitionState::changed, this, &ResultsTab::refresh);
+    state_.follow(this, [this] { refresh(); });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
 }

@@ -20,65 +20,85 @@ constexpr int kRowHeight = 32;
 constexpr int kNotePixelSize = 12;
 
 // Paints a cell's text and, after a space, its note in small type: muted for a day position,
-// in the error colour for a penalty.
+// in the error colour for a penalty. It draws the whole cell itself (selection, the line
+// under the row, the padding): through the style sheet every cell cost several times more,
+// and the tables are repainted whole after every change.
 class ResultCellDelegate : public QStyledItemDelegate {
   public:
     ResultCellDelegate(const Theme& theme, QObject* parent) : QStyledItemDelegate(parent), theme_(theme) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = index.data(ResultsTableModel::kTextRole).toString();
-        const QString note = index.data(ResultsTableModel::kNoteRole).toString();
-        const auto noteStyle =
-            static_cast<ResultCell::Note>(index.data(ResultsTableModel::kNoteStyleRole).toInt());
-        opt.text.clear();
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        QFont font = opt.font;
-        font.setBold(index.data(kBoldRole).toBool());
-        QFont noteFont = opt.font;
-        noteFont.setBold(false);
-        noteFont.setPixelSize(kNotePixelSize);
-        const QFontMetrics metrics(font);
-        const QFontMetrics noteMetrics(noteFont);
-        const int space = note.isEmpty() ? 0 : metrics.horizontalAdvance(QLatin1Char(' '));
-        const int width = metrics.horizontalAdvance(text) + space + noteMetrics.horizontalAdvance(note);
-
-        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-        int x = opt.displayAlignment & Qt::AlignRight ? area.right() - width : area.left();
-        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QColor textColour = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-
+        const Cell cell(option, index);
+        const ThemeColours& colours = theme_.colours();
+        const bool selected = option.state & QStyle::State_Selected;
         painter->save();
+        if (selected) painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        painter->setPen(colours.border);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+
+        const QRect area = option.rect.adjusted(kPadding, 0, -kPadding, -1);
+        const QFontMetrics metrics(cell.font);
+        const bool right = cell.alignment & Qt::AlignRight;
+        const int textWidth = right || !cell.note.isEmpty() ? metrics.horizontalAdvance(cell.text) : 0;
+        int x = right ? area.right() + 1 - cell.width(textWidth) : area.left();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const QColor textColour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         painter->setClipRect(area);
-        painter->setFont(font);
+        painter->setFont(cell.font);
         painter->setPen(textColour);
-        painter->drawText(QPoint(x, baseline), text);
-        if (!note.isEmpty()) {
-            x += metrics.horizontalAdvance(text) + space;
-            const ThemeColours& colours = theme_.colours();
-            painter->setFont(noteFont);
-            painter->setPen(selected                               ? textColour
-                            : noteStyle == ResultCell::Note::error ? colours.danger
-                                                                   : colours.muted);
-            painter->drawText(QPoint(x, baseline), note);
+        painter->drawText(QPoint(x, baseline), cell.text);
+        if (!cell.note.isEmpty()) {
+            x += textWidth + cell.space();
+            painter->setFont(cell.noteFont());
+            painter->setPen(selected                                    ? textColour
+                            : cell.noteStyle == ResultCell::Note::error ? colours.danger
+                                                                        : colours.muted);
+            painter->drawText(QPoint(x, baseline), cell.note);
         }
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.font.setBold(index.data(kBoldRole).toBool());
-        return QStyledItemDelegate::sizeHint(opt, index);
+        const Cell cell(option, index);
+        return {cell.width(QFontMetrics(cell.font).horizontalAdvance(cell.text)) + 2 * kPadding, kRowHeight};
     }
 
   private:
+    static constexpr int kPadding = 8;
+
+    // What a cell shows, read from the model once.
+    struct Cell {
+        Cell(const QStyleOptionViewItem& option, const QModelIndex& index)
+            : text(index.data(ResultsTableModel::kTextRole).toString()),
+              note(index.data(ResultsTableModel::kNoteRole).toString()),
+              noteStyle(static_cast<ResultCell::Note>(index.data(ResultsTableModel::kNoteStyleRole).toInt())),
+              alignment(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>()),
+              font(option.font) {
+            font.setBold(index.data(kBoldRole).toBool());
+        }
+        QFont noteFont() const {
+            QFont small = font;
+            small.setBold(false);
+            small.setPixelSize(kNotePixelSize);
+            return small;
+        }
+        int space() const {
+            return note.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
+        }
+        // Text and note together, given the text's own width.
+        int width(int textWidth) const {
+            return note.isEmpty() ? textWidth
+                                  : textWidth + space() + QFontMetrics(noteFont()).horizontalAdvance(note);
+        }
+
+        QString text;
+        QString note;
+        ResultCell::Note noteStyle;
+        Qt::Alignment alignment;
+        QFont font;
+    };
+
     const Theme& theme_;
 };
 
@@ -229,6 +249,10 @@ ResultsTable::ResultsTable(const Theme& theme, QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, &ResultsTable::applyColumns);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ResultsTable::fitHeight);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &ResultsTable::fitHeight);
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, changed, this, &ResultsTable::fitColumns);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &ResultsTable::fitColumns);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &ResultsTable::fitColumns);
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsTable::fitHeight);
     fitHeight();
 }
@@ -237,8 +261,30 @@ void ResultsTable::applyColumns() {
     const auto& columns = model_->columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         horizontalHeader()->setSectionResizeMode(
-            static_cast<int>(i), columns[i].stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            static_cast<int>(i), columns[i].stretch ? QHeaderView::Stretch : QHeaderView::Fixed);
+    fitColumns();
     fitHeight();
+}
+
+void ResultsTable::fitColumns() {
+    const std::vector<int> widths = contentWidths();
+    const auto& columns = model_->columns();
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        if (!columns[c].stretch && horizontalHeader()->sectionSize(static_cast<int>(c)) != widths[c])
+            horizontalHeader()->resizeSection(static_cast<int>(c), widths[c]);
+}
+
+std::vector<int> ResultsTable::contentWidths() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<int> widths;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int width = horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < model_->rowCount(); ++r)
+            width = std::max(width, itemDelegate()->sizeHint(option, model_->index(r, c)).width());
+        widths.push_back(width);
+    }
+    return widths;
 }
 
 void ResultsTable::fitHeight() {
@@ -269,8 +315,7 @@ QString ResultsTable::selectedText() const {
 
 int ResultsTable::naturalWidth() const {
     int width = 2 * frameWidth();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        width += std::max(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c));
+    for (int column : contentWidths()) width += column;
     return width;
 }
 

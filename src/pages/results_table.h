@@ -111,6 +111,11 @@ class ResultsTable : public QTableView {
   private:
     void fitHeight();
     void applyColumns();
+    // Sizes the columns to their contents at once: left to the header, that happens a moment
+    // later and paints the table a second time.
+    void fitColumns();
+    // Per column, the width its head and every cell need.
+    std::vector<int> contentWidths() const;
 
     ResultsTableModel* model_;
 };

@@ -62,7 +62,7 @@ RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* pare
     connect(export_, &QPushButton::clicked, this, &RulesTab::exportRules);
     connect(import_, &QPushButton::clicked, this, &RulesTab::chooseImport);
     connect(reset_, &QPushButton::clicked, this, &RulesTab::resetToTemplate);
-    connect(&state_, &CompetitionState::changed, this, &RulesTab::update);
+    state_.follow(this, [this] { update(); });
     connect(&services_.language, &Language::changed, this, &RulesTab::retranslate);
     retranslate();
     update();

@@ -80,7 +80,7 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionState& state, QWi
 
     connect(days_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseDay);
     connect(zoneControl_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseZone);
-    connect(&state_, &CompetitionState::changed, this, &ScoreCardsTab::refresh);
+    state_.follow(this, [this] { refresh(); });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
     if (state_.isOpen() && !state_.competition().days.empty()) day_ = state_.competition().days.front().day;
     retranslate();

@@ -731,7 +731,7 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* pare
             [this](const QString& text) { addTeam_->setEnabled(!isBlank(stdText(text))); });
     connect(newTeam_, &QLineEdit::returnPressed, this, &TeamsTab::addTeam);
     connect(addTeam_, &QPushButton::clicked, this, &TeamsTab::addTeam);
-    connect(&state_, &CompetitionState::changed, this, &TeamsTab::refresh);
+    state_.follow(this, [this] { refresh(); });
     connect(&services_.language, &Language::changed, this, &TeamsTab::retranslate);
     addTeam_->setEnabled(false);
     retranslate();

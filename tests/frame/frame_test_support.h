@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +50,17 @@ inline void answerSaveDialog(SeenDialog& seen, const QString& path, std::functio
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, as Save does
         }
     });
+}
+
+// Types `path` into the open file chooser and presses Enter, as a user does; false when no
+// chooser is open.
+inline bool answerOpenDialog(const QString& path) {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* fileName = chooser ? chooser->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!fileName) return false;
+    fileName->setText(path);
+    QTest::keyClick(fileName, Qt::Key_Return);
+    return true;
 }
 
 }  // namespace vb::test

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <set>
@@ -67,12 +66,7 @@ struct ListPageTest : ::testing::Test {
     // Chooses `path` in the page's workbook chooser.
     static void chooseWorkbook(ProgramFixture& app, const QString& path) {
         click(app.find<QPushButton>("importWorkbook"));
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(chooser, nullptr);
-        auto* fileName = chooser->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(fileName, nullptr);
-        fileName->setText(path);
-        QTest::keyClick(fileName, Qt::Key_Return);
+        ASSERT_TRUE(answerOpenDialog(path));
     }
 
     QString writeFile(const std::string& name, const std::string& bytes) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 
 #include "draw/draw_engine.h"
@@ -90,13 +92,41 @@ TEST_F(CompetitionPageTest, OpensOnScoreCardsWhenDrawnAndOnTeamsWhenNot) {
         EXPECT_EQ(app.find<QLabel>("savingState")->text(), app.services().language.text("saved"));
         EXPECT_FALSE(app.find<QLabel>("readOnly")->isVisible());
         EXPECT_TRUE(app.find<PublishPanel>("")->isVisible());
-        // The tab bar switches, and a tab is made afresh each time it is shown.
+        // The tab bar switches.
         click(app.find<QPushButton>("tab:results"));
         EXPECT_EQ(page->currentTab(), CompetitionTab::results);
         EXPECT_EQ(page->tabWidget()->objectName(), "tab-results");
         EXPECT_TRUE(app.find<QPushButton>("tab:results")->isChecked());
         EXPECT_FALSE(app.find<QPushButton>("tab:teams")->isChecked());
     }
+}
+
+TEST_F(CompetitionPageTest, TabsStayWhenLeftAndCatchUpWithChangesMadeMeanwhile) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    CompetitionPage* page = open(app, save(app, makeChampionship({.teams = 4})));
+    click(app.find<QPushButton>("tab:results"));
+    QPointer<QWidget> results = page->tabWidget();
+    click(app.find<QPushButton>("tab:draw"));
+    QPointer<QWidget> draw = page->tabWidget();
+
+    // A change while the Results tab is hidden shows when it comes back, in the same tab.
+    click(app.find<QPushButton>("tab:teams"));
+    page->state().changeCompetition([](Competition competition) {
+        competition.teams.front().name = "Nuwe Naam";
+        return competition;
+    });
+    click(app.find<QPushButton>("tab:results"));
+    EXPECT_EQ(page->tabWidget(), results.data());
+    auto* table = results->findChild<QAbstractItemView*>("teamResultsTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->model()->match(table->model()->index(0, 1), Qt::DisplayRole, "Nuwe Naam").isEmpty());
+
+    // The Draw tab goes when left (its undo with it) and is made anew.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(draw.isNull());
+    click(app.find<QPushButton>("tab:draw"));
+    EXPECT_EQ(page->tabWidget()->objectName(), "tab-draw");
 }
 
 TEST_F(CompetitionPageTest, DownloadsACompetitionOnlyOnTheWebsiteAndSaysWhenItCannot) {

@@ -57,12 +57,7 @@ struct RuleSetsPageTest : ::testing::Test {
     // Clicks Import and chooses `path` in the chooser.
     static void import(ProgramFixture& app, const QString& path) {
         click(app.find<QPushButton>("importRules"));
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(chooser, nullptr);
-        auto* fileName = chooser->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(fileName, nullptr);
-        fileName->setText(path);
-        QTest::keyClick(fileName, Qt::Key_Return);
+        ASSERT_TRUE(answerOpenDialog(path));
     }
 
     TestServer server;

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include "accessibility.h"
 #include "frame_test_support.h"
@@ -70,12 +67,7 @@ struct RulesTabTest : ::testing::Test {
     // Chooses `path` in the next file chooser of the tab.
     void chooseFile(const QString& path) {
         click(app->find<QPushButton>("importRules"));
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(chooser, nullptr);
-        auto* fileName = chooser->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(fileName, nullptr);
-        fileName->setText(path);
-        QTest::keyClick(fileName, Qt::Key_Return);
+        ASSERT_TRUE(answerOpenDialog(path));
     }
     QString writeFile(const char* name, const std::string& text) {
         const QString path = files.filePath(name);
@@ -177,27 +169,15 @@ TEST_F(RulesTabTest, SavesToTheLibraryWithANewIdThenAsksToOverwrite) {
 TEST_F(RulesTabTest, ExportsWithTheSuggestedName) {
     open(bankCompetition());
     const QString path = files.filePath("uit.vbrules");
-    QString proposed;
-    QStringList filters;
-    const auto answer = [&](bool save) {
-        QTimer::singleShot(0, [&, save] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            filters = dialog->nameFilters();
-            if (!save) return dialog->reject();
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        });
-    };
-    answer(false);
+    SeenDialog seen;
+    answerSaveDialog(seen, QString());
     click(app->find<QPushButton>("exportRules"));
     QTest::qWait(200);
-    EXPECT_EQ(proposed, "SAFBAF Oewerhengel Bank Angling 2025.1.vbrules");
-    EXPECT_EQ(filters, QStringList{"Vangbord (*.vbrules)"});
+    EXPECT_EQ(seen.proposedName, "SAFBAF Oewerhengel Bank Angling 2025.1.vbrules");
+    EXPECT_EQ(seen.filters, QStringList{"Vangbord (*.vbrules)"});
     EXPECT_TRUE(status()->text().isEmpty());
 
-    answer(true);
+    answerSaveDialog(seen, path);
     click(app->find<QPushButton>("exportRules"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !status()->text().isEmpty(); }, 10000));
     EXPECT_EQ(status()->text(), t("exported"));

@@ -31,48 +31,42 @@ TEST(Screenshots, CompetitionPageStates) {
         waitFor(anna.services().sync.saveRecord(championship));
         waitFor(anna.services().sync.syncPass());
     }
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            for (const char* user : {"anna", "kyk"}) {
-                server.start();
-                ProgramFixture app(server.url());
-                app.services().theme.set(theme);
-                app.services().language.setLang(lang);
-                app.logIn(user, kPassword, server.url());
-                AppFrame& window = app.window();
-                const bool viewer = std::string(user) == "kyk";
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        for (const char* user : {"anna", "kyk"}) {
+            server.start();
+            ProgramFixture app(server.url());
+            logInWithLook(app, theme, lang, user, kPassword, server.url());
+            AppFrame& window = app.window();
+            const bool viewer = std::string(user) == "kyk";
 
-                window.navigate({Page::Kind::competition, id});
-                auto* page = app.page<CompetitionPage>();
-                auto* note = app.find<QLabel>("statusNote");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !note->text().isEmpty() || page->state().isOpen(); },
-                                            20000));
-                if (!viewer) shots.takeNow(&window, "competition-downloading");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
-                shots.take(&window, viewer ? "competition-viewer" : "competition-opened");
-                if (viewer) continue;
+            window.navigate({Page::Kind::competition, id});
+            auto* page = app.page<CompetitionPage>();
+            auto* note = app.find<QLabel>("statusNote");
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !note->text().isEmpty() || page->state().isOpen(); }, 20000));
+            if (!viewer) shots.takeNow(&window, "competition-downloading");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+            shots.take(&window, viewer ? "competition-viewer" : "competition-opened");
+            if (viewer) continue;
 
-                click(app.find<QPushButton>("publish"));
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return page->state().competition().publish.has_value(); }, 20000));
-                shots.take(&window, "competition-published");
-                click(app.find<QPushButton>("unpublish"));
-                // The question is answered by a click; leave it published for the next run.
-                if (auto* box = qobject_cast<QWidget*>(QApplication::activeModalWidget())) box->close();
+            click(app.find<QPushButton>("publish"));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return page->state().competition().publish.has_value(); }, 20000));
+            shots.take(&window, "competition-published");
+            click(app.find<QPushButton>("unpublish"));
+            // The question is answered by a click; leave it published for the next run.
+            if (auto* box = qobject_cast<QWidget*>(QApplication::activeModalWidget())) box->close();
 
-                waitFor(app.services().sync.deleteRecord(id));
-                server.stop();
-                window.navigate({Page::Kind::competition, id});
-                page = app.page<CompetitionPage>();
-                note = app.find<QLabel>("statusNote");
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return note->text() == app.services().language.text("downloadFailed"); }, 20000));
-                shots.take(&window, "competition-download-failed");
-            }
+            waitFor(app.services().sync.deleteRecord(id));
+            server.stop();
+            window.navigate({Page::Kind::competition, id});
+            page = app.page<CompetitionPage>();
+            note = app.find<QLabel>("statusNote");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return note->text() == app.services().language.text("downloadFailed"); }, 20000));
+            shots.take(&window, "competition-download-failed");
         }
-    }
+    });
 }
 
 }  // namespace

@@ -44,37 +44,31 @@ void chooseDay(DrawTab* tab, int day) {
 TEST(Screenshots, DrawTab) {
     TestServer server;
     server.addUser("anna", "scorer", kPassword);
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            ProgramFixture app(server.url());
-            app.services().theme.set(theme);
-            app.services().language.setLang(lang);
-            app.logIn("anna", kPassword, server.url());
-            AppFrame& window = app.window();
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", kPassword, server.url());
+        AppFrame& window = app.window();
 
-            DrawTab* tab = openDrawTab(app, undrawn(6));
-            shots.take(&window, "draw-none");
+        DrawTab* tab = openDrawTab(app, undrawn(6));
+        shots.take(&window, "draw-none");
 
-            CompetitionRecord championship = makeChampionship({.teams = 21});
-            tab = openDrawTab(app, championship);
-            shots.take(&window, "draw-day1");
-            shots.take(tab, "draw-day1-all");
-            chooseDay(tab, 3);
-            shots.take(tab, "draw-day3-all");
-            // Day 2: every seventh team's reserve fishes for its zone-A angler, in zone C.
-            chooseDay(tab, 2);
-            shots.take(tab, "draw-reserve");
+        CompetitionRecord championship = makeChampionship({.teams = 21});
+        tab = openDrawTab(app, championship);
+        shots.take(&window, "draw-day1");
+        shots.take(tab, "draw-day1-all");
+        chooseDay(tab, 3);
+        shots.take(tab, "draw-day3-all");
+        // Day 2: every seventh team's reserve fishes for its zone-A angler, in zone C.
+        chooseDay(tab, 2);
+        shots.take(tab, "draw-reserve");
 
-            click(tab->findChild<QPushButton*>("drawButton"));
-            shots.take(&window, "draw-confirm");
-            click(window.findChild<ConfirmDialog*>("drawConfirmation")->cancelButton());
+        click(tab->findChild<QPushButton*>("drawButton"));
+        shots.take(&window, "draw-confirm");
+        click(window.findChild<ConfirmDialog*>("drawConfirmation")->cancelButton());
 
-            tab = openDrawTab(app, makeChampionship({.teams = 16, .catches = false}));
-            shots.take(tab, "draw-fillers");
-        }
-    }
+        tab = openDrawTab(app, makeChampionship({.teams = 16, .catches = false}));
+        shots.take(tab, "draw-fillers");
+    });
 }
 
 }  // namespace

@@ -53,40 +53,32 @@ TEST(Screenshots, ResultsTab) {
     server.addUser("anna", "scorer", kPassword);
     const CompetitionRecord championship = makeChampionship({});
     const CompetitionRecord small = smallCompetition();
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            ProgramFixture app(server.url());
-            app.services().theme.set(theme);
-            app.services().language.setLang(lang);
-            app.logIn("anna", kPassword, server.url());
-            app.window().resize(1280, 900);
-            for (const CompetitionRecord* record : {&championship, &small}) {
-                const std::string prefix =
-                    record == &championship ? "results-championship-" : "results-small-";
-                waitFor(app.services().sync.saveRecord(*record));
-                app.window().navigate({Page::Kind::competition, record->id});
-                app.page<CompetitionPage>();
-                click(app.find<QPushButton>("tab:results"));
-                QWidget* tab = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] {
-                        return (tab = app.window().mainWidget()->findChild<QWidget*>("tab-results")) !=
-                               nullptr;
-                    },
-                    20000));
-                // Each segment as the window shows it, and whole (the tab scrolls).
-                const char* segments[] = {"teams", "individual", "medals"};
-                for (int i = 0; i < 3; ++i) {
-                    click(app.find<SegmentedControl>("resultsSegment")->button(i));
-                    shots.take(&app.window(), (prefix + segments[i]).c_str());
-                    shots.take(tab, (prefix + segments[i] + "-whole").c_str());
-                }
-                shots.take(app.find<QWidget>("heavyFish"), (prefix + "heavy-fish").c_str());
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", kPassword, server.url());
+        app.window().resize(1280, 900);
+        for (const CompetitionRecord* record : {&championship, &small}) {
+            const std::string prefix = record == &championship ? "results-championship-" : "results-small-";
+            waitFor(app.services().sync.saveRecord(*record));
+            app.window().navigate({Page::Kind::competition, record->id});
+            app.page<CompetitionPage>();
+            click(app.find<QPushButton>("tab:results"));
+            QWidget* tab = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return (tab = app.window().mainWidget()->findChild<QWidget*>("tab-results")) != nullptr;
+                },
+                20000));
+            // Each segment as the window shows it, and whole (the tab scrolls).
+            const char* segments[] = {"teams", "individual", "medals"};
+            for (int i = 0; i < 3; ++i) {
+                click(app.find<SegmentedControl>("resultsSegment")->button(i));
+                shots.take(&app.window(), (prefix + segments[i]).c_str());
+                shots.take(tab, (prefix + segments[i] + "-whole").c_str());
             }
+            shots.take(app.find<QWidget>("heavyFish"), (prefix + "heavy-fish").c_str());
         }
-    }
+    });
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "frame_test_support.h"
 #include "pages/rule_set_files.h"
 #include "pages/rule_sets_page.h"
 #include "program_fixture.h"
@@ -28,40 +28,31 @@ TEST(Screenshots, RuleSetLibrary) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{}");
     }
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            ProgramFixture app(server.url());
-            app.services().theme.set(theme);
-            app.services().language.setLang(lang);
-            app.logIn("anna", "hoek-en-lyn", server.url());
-            RuleSet club = duplicatedRuleSet(builtInRuleSets().front(), "afskrif");
-            club.set("name", Json("Wes-Kaap Klubreëls"));
-            club.set("structure.zones", Json::array());
-            waitFor(app.services().sync.saveLibraryRuleSet(club));
-            AppFrame& window = app.window();
-            window.navigate({Page::Kind::ruleSets, {}});
-            auto* page = app.page<RuleSetsPage>();
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return page->findChildren<QLabel*>("rowName").size() == 3; }, 20000));
-            shots.take(&window, "rule-sets");
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", "hoek-en-lyn", server.url());
+        RuleSet club = duplicatedRuleSet(builtInRuleSets().front(), "afskrif");
+        club.set("name", Json("Wes-Kaap Klubreëls"));
+        club.set("structure.zones", Json::array());
+        waitFor(app.services().sync.saveLibraryRuleSet(club));
+        AppFrame& window = app.window();
+        window.navigate({Page::Kind::ruleSets, {}});
+        auto* page = app.page<RuleSetsPage>();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return page->findChildren<QLabel*>("rowName").size() == 3; }, 20000));
+        shots.take(&window, "rule-sets");
 
-            click(app.find<QPushButton>("importRules"));
-            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(chooser, nullptr);
-            chooser->findChild<QLineEdit*>("fileNameEdit")->setText(broken);
-            QTest::keyClick(chooser->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
-            auto* error = app.find<QLabel>("importError");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 20000));
-            shots.take(&window, "rule-sets-import-error");
+        click(app.find<QPushButton>("importRules"));
+        ASSERT_TRUE(answerOpenDialog(broken));
+        auto* error = app.find<QLabel>("importError");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 20000));
+        shots.take(&window, "rule-sets-import-error");
 
-            click(app.find<QPushButton>(
-                "edit", page->findChild<QWidget*>(QString::fromStdString("row:" + club.id()))));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->openRuleSet().has_value(); }, 20000));
-            shots.take(&window, "rule-sets-editor");
-        }
-    }
+        click(app.find<QPushButton>("edit",
+                                    page->findChild<QWidget*>(QString::fromStdString("row:" + club.id()))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->openRuleSet().has_value(); }, 20000));
+        shots.take(&window, "rule-sets-editor");
+    });
 }
 
 }  // namespace

@@ -19,55 +19,49 @@ namespace {
 TEST(Screenshots, RulesTab) {
     TestServer server;
     server.addUser("anna", "scorer", "hoek-en-lyn");
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            ProgramFixture app(server.url());
-            app.logIn("anna", "hoek-en-lyn", server.url());
-            app.services().theme.set(theme);
-            app.services().language.setLang(lang);
-            AppFrame& window = app.window();
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", "hoek-en-lyn", server.url());
+        AppFrame& window = app.window();
 
-            const RuleSet& bank = *builtInRuleSet("safbaf-bank");
-            const CompetitionRecord bankRecord =
-                createRecord("Klubdag", bank, createCompetition("Klubdag", bank));
-            const CompetitionRecord disabled = makeChampionship({.teams = 6});
-            for (const CompetitionRecord* record : {&bankRecord, &disabled})
-                waitFor(app.services().sync.saveRecord(*record));
+        const RuleSet& bank = *builtInRuleSet("safbaf-bank");
+        const CompetitionRecord bankRecord =
+            createRecord("Klubdag", bank, createCompetition("Klubdag", bank));
+        const CompetitionRecord disabled = makeChampionship({.teams = 6});
+        for (const CompetitionRecord* record : {&bankRecord, &disabled})
+            waitFor(app.services().sync.saveRecord(*record));
 
-            const auto showRules = [&](const std::string& id) {
-                window.navigate({Page::Kind::competition, id});
-                auto* page = app.page<CompetitionPage>();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
-                QTest::mouseClick(app.find<QPushButton>("tab:rules"), Qt::LeftButton);
-                return page;
-            };
-            window.resize(1280, 800);
-            showRules(bankRecord.id);
-            shots.take(&window, "rules-bank");
-            CompetitionPage* page = showRules(disabled.id);
-            shots.take(&window, "rules-disabled");
+        const auto showRules = [&](const std::string& id) {
+            window.navigate({Page::Kind::competition, id});
+            auto* page = app.page<CompetitionPage>();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+            QTest::mouseClick(app.find<QPushButton>("tab:rules"), Qt::LeftButton);
+            return page;
+        };
+        window.resize(1280, 800);
+        showRules(bankRecord.id);
+        shots.take(&window, "rules-bank");
+        CompetitionPage* page = showRules(disabled.id);
+        shots.take(&window, "rules-disabled");
 
-            // Several issues, each beside its row.
-            page->state().changeRules([](RuleSet rules) {
-                rules.set("name", "");
-                rules.set("structure.zones", {"A", "A", "b"});
-                rules.set("catch.pointsPerFish", 0);
-                rules.set("catch.pointsPerKg", 0);
-                setHandicapEntry(rules, "helperRating", "6", -1.5);
-                return rules;
-            });
-            shots.take(&window, "rules-issues");
-            window.resize(1024, 700);
-            shots.take(&window, "rules-issues-narrow");
-            // The whole tab, as it scrolls.
-            QWidget* tab = page->tabWidget();
-            shots.take(tab, "rules-issues-narrow-whole");
-            window.resize(1280, 800);
-            shots.take(tab, "rules-issues-whole");
-        }
-    }
+        // Several issues, each beside its row.
+        page->state().changeRules([](RuleSet rules) {
+            rules.set("name", "");
+            rules.set("structure.zones", {"A", "A", "b"});
+            rules.set("catch.pointsPerFish", 0);
+            rules.set("catch.pointsPerKg", 0);
+            setHandicapEntry(rules, "helperRating", "6", -1.5);
+            return rules;
+        });
+        shots.take(&window, "rules-issues");
+        window.resize(1024, 700);
+        shots.take(&window, "rules-issues-narrow");
+        // The whole tab, as it scrolls.
+        QWidget* tab = page->tabWidget();
+        shots.take(tab, "rules-issues-narrow-whole");
+        window.resize(1280, 800);
+        shots.take(tab, "rules-issues-whole");
+    });
 }
 
 }  // namespace

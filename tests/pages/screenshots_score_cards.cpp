@@ -69,43 +69,33 @@ TEST(Screenshots, ScoreCards) {
         waitFor(anna.services().sync.saveRecord(championship));
         waitFor(anna.services().sync.syncPass());
     }
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            {
-                ProgramFixture app(server.url());
-                app.services().theme.set(theme);
-                app.services().language.setLang(lang);
-                app.logIn("anna", kPassword, server.url());
-                for (const CompetitionRecord& record : others)
-                    waitFor(app.services().sync.saveRecord(record));
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        {
+            ProgramFixture app(server.url());
+            logInWithLook(app, theme, lang, "anna", kPassword, server.url());
+            for (const CompetitionRecord& record : others) waitFor(app.services().sync.saveRecord(record));
 
-                QWidget* tab = openScoreCards(app, championship.id);
-                // Eleven yellowfish: over the bag limit of ten, typed into the first field.
-                auto* first =
-                    tab->findChildren<QLineEdit*>(QRegularExpression("^fish:.*:yellowfish$")).front();
-                first->setFocus();
-                QApplication::processEvents();  // the field selects its text
-                QTest::keyClicks(first, "11");
-                shots.take(&app.window(), "score-cards");
-                shots.take(tab, "score-cards-whole");
-                QTest::keyClick(first, Qt::Key_Backspace);
-                QTest::keyClick(first, Qt::Key_Backspace);
-                QTest::keyClicks(first, "2");
+            QWidget* tab = openScoreCards(app, championship.id);
+            // Eleven yellowfish: over the bag limit of ten, typed into the first field.
+            auto* first = tab->findChildren<QLineEdit*>(QRegularExpression("^fish:.*:yellowfish$")).front();
+            first->setFocus();
+            QApplication::processEvents();  // the field selects its text
+            QTest::keyClicks(first, "11");
+            shots.take(&app.window(), "score-cards");
+            shots.take(tab, "score-cards-whole");
+            QTest::keyClick(first, Qt::Key_Backspace);
+            QTest::keyClick(first, Qt::Key_Backspace);
+            QTest::keyClicks(first, "2");
 
-                shots.take(openScoreCards(app, others[0].id), "score-cards-filler");
-                shots.take(openScoreCards(app, others[1].id), "score-cards-no-draw");
-                shots.take(openScoreCards(app, others[2].id), "score-cards-one-sub-zone");
-            }
-            ProgramFixture viewer(server.url());
-            viewer.services().theme.set(theme);
-            viewer.services().language.setLang(lang);
-            viewer.logIn("kyk", kPassword, server.url());
-            openScoreCards(viewer, championship.id);
-            shots.take(&viewer.window(), "score-cards-viewer");
+            shots.take(openScoreCards(app, others[0].id), "score-cards-filler");
+            shots.take(openScoreCards(app, others[1].id), "score-cards-no-draw");
+            shots.take(openScoreCards(app, others[2].id), "score-cards-one-sub-zone");
         }
-    }
+        ProgramFixture viewer(server.url());
+        logInWithLook(viewer, theme, lang, "kyk", kPassword, server.url());
+        openScoreCards(viewer, championship.id);
+        shots.take(&viewer.window(), "score-cards-viewer");
+    });
 }
 
 }  // namespace

@@ -29,34 +29,28 @@ TeamsTab* showTeams(ProgramFixture& app, const CompetitionRecord& record) {
 TEST(Screenshots, TeamsTab) {
     TestServer server;
     server.addUser("anna", "scorer", kPassword);
-    for (ThemeName theme : {ThemeName::light, ThemeName::dark}) {
-        for (const char* lang : {"af", "en"}) {
-            SCOPED_TRACE(lang);
-            Shots shots(theme, lang);
-            ProgramFixture app(server.url());
-            app.services().theme.set(theme);
-            app.services().language.setLang(lang);
-            app.logIn("anna", kPassword, server.url());
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", kPassword, server.url());
 
-            const RuleSet& rules = *builtInRuleSet("safbaf-disabled");
-            showTeams(app, createRecord("Oos-Kaap Oewerhengel 2025", rules,
-                                        createCompetition("Oos-Kaap Oewerhengel 2025", rules)));
-            shots.take(&app.window(), "teams-empty");
+        const RuleSet& rules = *builtInRuleSet("safbaf-disabled");
+        showTeams(app, createRecord("Oos-Kaap Oewerhengel 2025", rules,
+                                    createCompetition("Oos-Kaap Oewerhengel 2025", rules)));
+        shots.take(&app.window(), "teams-empty");
 
-            CompetitionRecord championship = makeChampionship({.teams = 21});
-            Competition& c = championship.competition;
-            c.venue = "Vaaldam, Deneysville";
-            c.dates = "3–5 April 2025";
-            c.organisers = {"Jan Venter", "Piet Botha"};
-            c.officials = {{"chief", "Sarie Marais", Json::object()}, {"zone", "Koos Kok", Json::object()}};
-            TeamsTab* tab = showTeams(app, championship);
-            ASSERT_NE(tab, nullptr);
-            tab->detailsCard()->setOpen(true);
-            shots.take(&app.window(), "teams-championship");
-            shots.take(tab->findChild<QWidget*>(QString::fromStdString("team:" + c.teams[0].id)),
-                       "teams-championship-card");
-        }
-    }
+        CompetitionRecord championship = makeChampionship({.teams = 21});
+        Competition& c = championship.competition;
+        c.venue = "Vaaldam, Deneysville";
+        c.dates = "3–5 April 2025";
+        c.organisers = {"Jan Venter", "Piet Botha"};
+        c.officials = {{"chief", "Sarie Marais", Json::object()}, {"zone", "Koos Kok", Json::object()}};
+        TeamsTab* tab = showTeams(app, championship);
+        ASSERT_NE(tab, nullptr);
+        tab->detailsCard()->setOpen(true);
+        shots.take(&app.window(), "teams-championship");
+        shots.take(tab->findChild<QWidget*>(QString::fromStdString("team:" + c.teams[0].id)),
+                   "teams-championship-card");
+    });
 }
 
 }  // namespace

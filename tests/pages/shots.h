@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QWidget>
 
+#include "frame/language.h"
 #include "frame/theme.h"
+#include "program_fixture.h"
 
 namespace vb::test {
 
@@ -33,5 +35,24 @@ class Shots {
   private:
     QString prefix_;
 };
+
+// Runs `scenes(theme, lang, shots)` for both themes in both languages.
+template <class Scenes>
+void eachLook(Scenes scenes) {
+    for (ThemeName theme : {ThemeName::light, ThemeName::dark})
+        for (const char* lang : {"af", "en"}) {
+            SCOPED_TRACE(lang);
+            Shots shots(theme, lang);
+            scenes(theme, lang, shots);
+        }
+}
+
+// Gives a scene's program its look and logs it in.
+inline void logInWithLook(ProgramFixture& app, ThemeName theme, const char* lang, const std::string& user,
+                          const std::string& password, const std::string& site) {
+    app.services().theme.set(theme);
+    app.services().language.setLang(lang);
+    app.logIn(user, password, site);
+}
 
 }  // namespace vb::test
