@@ -3,6 +3,7 @@
 // at 21 and 210 teams, and opening a stored 21-team championship until its tab has painted.
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "draw/draw_engine.h"
@@ -20,6 +21,12 @@ void BM_RenameAnglerKeystroke(benchmark::State& state) {
         scheduledAngler(page->state().rules(), competition, competition.teams.back().id, "A", 1);
     auto* field = page->tabWidget()->findChild<QLineEdit*>(QString::fromStdString("name:" + angler->id));
     if (!field) return state.SkipWithError("no name field");
+    // Typed where the user can see it: the tab scrolls to the field.
+    for (QWidget* up = field->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(field);
+            break;
+        }
     program().program().window().activateWindow();
     field->setFocus();
     field->end(false);

@@ -133,6 +133,9 @@ void Theme::apply() const {
 void setStyleRole(QWidget* widget, const char* role, const QVariant& value) {
     if (widget->property(role) == value) return;
     widget->setProperty(role, value);
+    // A widget not yet polished takes its style with the property when it is first shown;
+    // polishing each new widget once per role made building a page several times slower.
+    if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
