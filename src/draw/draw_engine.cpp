@@ -133,12 +133,26 @@ DrawOrder randomDrawOrder(const RuleView& rules, const Competition& competition,
     return order;
 }
 
+namespace {
+
+bool dueIn(const RuleView& rules, const Angler& angler, std::string_view zone, int day) {
+    const std::string* start = angler.startZone.get();
+    return start && zoneOnDay(rules, *start, day) == zone;
+}
+
+}  // namespace
+
 const Angler* scheduledAngler(const RuleView& rules, const Competition& competition, std::string_view teamId,
                               std::string_view zone, int day) {
-    for (const Angler& angler : competition.anglers) {
-        const std::string* start = angler.startZone.get();
-        if (angler.teamId == teamId && start && zoneOnDay(rules, *start, day) == zone) return &angler;
-    }
+    for (const Angler& angler : competition.anglers)
+        if (angler.teamId == teamId && dueIn(rules, angler, zone, day)) return &angler;
+    return nullptr;
+}
+
+const Angler* scheduledAmong(const RuleView& rules, const std::vector<const Angler*>& teamAnglers,
+                             std::string_view zone, int day) {
+    for (const Angler* angler : teamAnglers)
+        if (dueIn(rules, *angler, zone, day)) return angler;
     return nullptr;
 }
 

@@ -55,6 +55,9 @@ const Angler* scheduledAngler(const RuleView&, Competition&&, std::string_view, 
                               int) = delete;
 const Angler* scheduledAngler(const RuleSet&, Competition&&, std::string_view, std::string_view,
                               int) = delete;
+// The same among one team's anglers (in list order), for callers that ask for every peg.
+const Angler* scheduledAmong(const RuleView& rules, const std::vector<const Angler*>& teamAnglers,
+                             std::string_view zone, int day);
 
 // Ids of the teams, in team order, that occur in no zone list of any day of the draw order.
 std::vector<std::string> teamsNotInDraw(const Competition& competition);

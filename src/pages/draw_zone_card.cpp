@@ -68,7 +68,10 @@ DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition) {
         reserves.emplace(competition.teams[i].id, teamReserves(rules, competition, competition.teams[i].id));
     }
     anglers.reserve(competition.anglers.size());
-    for (const Angler& angler : competition.anglers) anglers.emplace(angler.id, &angler);
+    for (const Angler& angler : competition.anglers) {
+        anglers.emplace(angler.id, &angler);
+        if (angler.teamId) anglersOfTeam[*angler.teamId].push_back(&angler);
+    }
 }
 
 DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
@@ -235,8 +238,9 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
     const CompetitionDay* day = findDay(competition, day_);
     const std::string slotAngler = slot.kind == SlotKind::angler ? slot.anglerId : std::string();
 
+    const auto team = teamId.empty() ? lookup.anglersOfTeam.end() : lookup.anglersOfTeam.find(teamId);
     const Angler* scheduled =
-        teamId.empty() ? nullptr : scheduledAngler(rules, competition, teamId, zone_, day_);
+        team == lookup.anglersOfTeam.end() ? nullptr : scheduledAmong(rules, team->second, zone_, day_);
     std::vector<const Angler*> offered;
     if (scheduled) {
         const auto standsIn = [&](const std::string& id) {

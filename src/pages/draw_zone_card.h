@@ -25,7 +25,9 @@ class Language;
 struct DrawLookup {
     std::unordered_map<std::string_view, int> teamIndex;  // team id → position in team order
     std::unordered_map<std::string_view, const Angler*> anglers;
-    std::unordered_map<std::string_view, std::vector<const Angler*>> reserves;  // by team id
+    // By team id, in list order.
+    std::unordered_map<std::string_view, std::vector<const Angler*>> anglersOfTeam;
+    std::unordered_map<std::string_view, std::vector<const Angler*>> reserves;
 
     DrawLookup(const RuleView& rules, const Competition& competition);
 };
