@@ -113,4 +113,10 @@ bool isReserve(const Angler& angler, const std::vector<std::string>& zones) {
     return !zone || std::find(zones.begin(), zones.end(), *zone) == zones.end();
 }
 
+const CompetitionDay* findDay(const Competition& competition, int day) {
+    for (const CompetitionDay& d : competition.days)
+        if (d.day == day) return &d;
+    return nullptr;
+}
+
 }  // namespace vb

@@ -261,6 +261,9 @@ std::vector<DayDrawOrder> deriveDrawOrder(const Competition& competition);
 bool hasCatches(const Competition& competition);
 bool hasCatches(const CompetitionDay& day);
 
+// The competition's day numbered `day`, or nullptr.
+const CompetitionDay* findDay(const Competition& competition, int day);
+
 // A reserve has a null or absent startZone, or one that is not a zone of the rules.
 bool isReserve(const Angler& angler, const std::vector<std::string>& zones);
 inline bool isReserve(const Angler& angler, const RuleView& rules) {

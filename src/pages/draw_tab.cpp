@@ -215,8 +215,17 @@ void DrawTab::refreshCards() {
     noDraw_->setVisible(!shown);
     cardArea_->setVisible(shown);
     if (shown) {
+        const CompetitionDay* day = findDay(competition, day_);
+        CardsContext context{competition.teams,
+                             competition.anglers,
+                             state_.rules(),
+                             day_,
+                             day ? day->substitutes : std::nullopt,
+                             services_.language.lang()};
+        const bool sameContext = !rebuilt && cardsShownWith_ == context;
         const DrawLookup lookup(state_.ruleView(), competition);
-        for (DrawZoneCard* card : cards_) rebuilt = card->showDay(day_, lookup) || rebuilt;
+        for (DrawZoneCard* card : cards_) rebuilt = card->showDay(day_, lookup, sameContext) || rebuilt;
+        if (!sameContext) cardsShownWith_ = std::move(context);
     }
     if (rebuilt) {
         cardColumns_ = 0;

@@ -42,6 +42,19 @@ class DrawTab : public QWidget {
     Translate translator() const;
     void refresh();
     void refreshTeams();
+    // What the cards' rows were last shown with beyond their own team and slot: while it
+    // stays the same, only rows whose team or slot changed are updated.
+    struct CardsContext {
+        std::vector<Team> teams;
+        std::vector<Angler> anglers;
+        RuleSet rules;
+        int day = 0;
+        std::optional<OrderedMap<std::string>> substitutes;
+        std::string lang;
+
+        bool operator==(const CardsContext&) const = default;
+    };
+
     void refreshCards();
     void placeCards();
     void orderFocus();
@@ -74,6 +87,7 @@ class DrawTab : public QWidget {
     QGridLayout* cardGrid_;
     std::vector<DrawZoneCard*> cards_;
     int cardColumns_ = 0;
+    std::optional<CardsContext> cardsShownWith_;
     QStringListModel* teamNames_;
     QPointer<ConfirmDialog> confirmation_;
 };

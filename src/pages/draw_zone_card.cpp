@@ -15,12 +15,6 @@
 namespace vb {
 namespace {
 
-const CompetitionDay* findDay(const Competition& competition, int day) {
-    for (const CompetitionDay& d : competition.days)
-        if (d.day == day) return &d;
-    return nullptr;
-}
-
 // The zone's list of team ids in the day's draw order, or nullptr.
 const std::vector<std::string>* zoneOrder(const Competition& competition, int day, std::string_view zone) {
     if (!competition.drawOrder || day < 1 || static_cast<std::size_t>(day) > competition.drawOrder->size())
@@ -62,15 +56,15 @@ void setSelectorName(QComboBox* selector, QLabel* label, const QString& name) {
 
 DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition) {
     teamIndex.reserve(competition.teams.size());
-    reserves.reserve(competition.teams.size());
-    for (std::size_t i = 0; i < competition.teams.size(); ++i) {
+    for (std::size_t i = 0; i < competition.teams.size(); ++i)
         teamIndex.emplace(competition.teams[i].id, static_cast<int>(i));
-        reserves.emplace(competition.teams[i].id, teamReserves(rules, competition, competition.teams[i].id));
-    }
     anglers.reserve(competition.anglers.size());
     for (const Angler& angler : competition.anglers) {
         anglers.emplace(angler.id, &angler);
-        if (angler.teamId) anglersOfTeam[*angler.teamId].push_back(&angler);
+        if (!angler.teamId) continue;
+        anglersOfTeam[*angler.teamId].push_back(&angler);
+        // As teamReserves has them, in one pass for all teams.
+        if (isReserve(angler, rules)) reserves[*angler.teamId].push_back(&angler);
     }
 }
 
@@ -94,7 +88,7 @@ DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionState& sta
     column->addWidget(heading_);
 }
 
-bool DrawZoneCard::showDay(int day, const DrawLookup& lookup) {
+bool DrawZoneCard::showDay(int day, const DrawLookup& lookup, bool changedRowsOnly) {
     day_ = day;
     heading_->setText(language_.text("zone") + QLatin1Char(' ') + qtText(zone_));
     const Competition& competition = state_.competition();
@@ -117,7 +111,7 @@ bool DrawZoneCard::showDay(int day, const DrawLookup& lookup) {
     madeChoice_ = false;
     // Each row shown or hidden would otherwise lay the whole card out again at once.
     grid_->setEnabled(false);
-    for (std::size_t i = 0; i < rows_.size(); ++i) updateRow(rows_[i], *slots[i], lookup);
+    for (std::size_t i = 0; i < rows_.size(); ++i) updateRow(rows_[i], *slots[i], lookup, changedRowsOnly);
     grid_->setEnabled(true);
     grid_->invalidate();
     return rebuilt || madeChoice_;
@@ -211,7 +205,21 @@ void DrawZoneCard::build(const Shape& shape) {
     }
 }
 
-void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& lookup) {
+void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& lookup, bool ifChanged) {
+    std::string teamId;
+    if (!row.filler) {
+        row.position = pegPosition(slot.peg, zone_);
+        if (const auto* order = zoneOrder(state_.competition(), day_, zone_);
+            order && row.position < order->size())
+            teamId = (*order)[row.position];
+    }
+    const auto team = lookup.teamIndex.find(teamId);
+    const int teamIndex = team == lookup.teamIndex.end() ? -1 : team->second;
+    // A selector the user changed without the record following must be set back.
+    if (ifChanged && row.shown && row.shown->first == teamId && row.shown->second == slot &&
+        (row.filler || row.team->currentIndex() == teamIndex))
+        return;
+    row.shown.emplace(teamId, slot);
     if (row.filler) {
         row.peg->setText(QStringLiteral("x"));
         row.fillerText->setText(language_.text("filler", {{"peg", slot.sourcePeg}}));
@@ -219,13 +227,6 @@ void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& looku
     }
     const QString peg = qtText(slot.peg);
     row.peg->setText(peg);
-    row.position = pegPosition(slot.peg, zone_);
-    std::string teamId;
-    if (const auto* order = zoneOrder(state_.competition(), day_, zone_);
-        order && row.position < order->size())
-        teamId = (*order)[row.position];
-    const auto team = lookup.teamIndex.find(teamId);
-    const int teamIndex = team == lookup.teamIndex.end() ? -1 : team->second;
     if (row.team->currentIndex() != teamIndex) row.team->setCurrentIndex(teamIndex);
     setSelectorName(row.team, row.teamName, peg + QLatin1Char(' ') + language_.text("team"));
     updateAngler(row, slot, teamIndex < 0 ? std::string() : teamId, lookup);

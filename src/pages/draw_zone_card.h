@@ -5,9 +5,11 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pages/competition_state.h"
@@ -42,9 +44,11 @@ class DrawZoneCard : public QFrame {
                  QWidget* parent = nullptr);
 
     const std::string& zone() const { return zone_; }
-    // Shows the zone on `day` as the state's record has it. True when the rows were built
-    // anew (the focus order then needs setting again).
-    bool showDay(int day, const DrawLookup& lookup);
+    // Shows the zone on `day` as the state's record has it. With `changedRowsOnly` a row whose
+    // team and slot are what it shows already is left alone (the caller knows that nothing
+    // else it shows has changed). True when the rows were built anew (the focus order then
+    // needs setting again).
+    bool showDay(int day, const DrawLookup& lookup, bool changedRowsOnly);
     // The selectors in reading order.
     std::vector<QWidget*> focusOrder() const;
 
@@ -61,13 +65,14 @@ class DrawZoneCard : public QFrame {
         int gridRow = 0;
         std::size_t position = 0;  // in the zone's list of the day's draw order
         std::string scheduled;     // the scheduled angler while anglerChoice is shown
+        std::optional<std::pair<std::string, Slot>> shown;  // the team and slot last shown
     };
     // What decides the rows' widgets: per slot 'f' (filler), 's' (first of a later
     // sub-zone) or 'r'.
     using Shape = std::string;
 
     void build(const Shape& shape);
-    void updateRow(Row& row, const Slot& slot, const DrawLookup& lookup);
+    void updateRow(Row& row, const Slot& slot, const DrawLookup& lookup, bool ifChanged);
     void updateAngler(Row& row, const Slot& slot, const std::string& teamId, const DrawLookup& lookup);
     QComboBox* makeAnglerChoice(Row& row, std::size_t index);
     void chooseTeam(std::size_t index, int teamIndex);

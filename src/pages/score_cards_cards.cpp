@@ -82,11 +82,7 @@ DayLookup::DayLookup(const Competition& competition, const RuleView& rules, cons
                      const std::string& zone)
     : rules(rules), results(results), dayNumber(day), anglers(anglersById(competition)) {
     for (const Team& team : competition.teams) teams.emplace(team.id, &team);
-    for (const CompetitionDay& d : competition.days)
-        if (d.day == day) {
-            this->day = &d;
-            break;
-        }
+    this->day = findDay(competition, day);
     if (this->day)
         for (const auto& [id, entry] : this->day->catches) catches.emplace(id, &entry);
     if (auto found = results.slots.find(day); found != results.slots.end())

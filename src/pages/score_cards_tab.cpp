@@ -19,15 +19,6 @@
 #include "reports/documents.h"
 
 namespace vb {
-namespace {
-
-const CompetitionDay* findDay(const Competition& competition, int number) {
-    for (const CompetitionDay& day : competition.days)
-        if (day.day == number) return &day;
-    return nullptr;
-}
-
-}  // namespace
 
 ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionState& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {

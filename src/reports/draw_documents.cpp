@@ -11,12 +11,6 @@
 namespace vb {
 namespace {
 
-const CompetitionDay* findDay(const Competition& competition, int day) {
-    for (const CompetitionDay& d : competition.days)
-        if (d.day == day) return &d;
-    return nullptr;
-}
-
 std::vector<const SubZone*> subZonesOf(const CompetitionDay* day, const std::string& zone) {
     std::vector<const SubZone*> found;
     if (!day) return found;

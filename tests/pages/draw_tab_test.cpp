@@ -292,6 +292,17 @@ TEST_F(DrawTabTest, ChoosingTheTeamAtAnotherPegSwapsThemOnThatDayOnly) {
     zoneA[2] = nextId;
     EXPECT_EQ(stored(app).competition, applyDrawOrder(rules(), before.competition, swapped));
     EXPECT_TRUE(atA3->hasFocus());
+
+    // A change that moves no team still shows in the rows it touches: a renamed angler.
+    const std::string fishesA3 = slotAt(page->state().competition(), 2, "A3")->anglerId;
+    page->state().changeCompetition([&](Competition c) {
+        for (Angler& angler : c.anglers)
+            if (angler.id == fishesA3) angler.name = "Nuwe Naam";
+        return c;
+    });
+    QComboBox* anglerAtA3 = selector(app, "A3", "angler");
+    ASSERT_NE(anglerAtA3, nullptr);
+    EXPECT_TRUE(anglerAtA3->currentText().contains("Nuwe Naam")) << anglerAtA3->currentText().toStdString();
 }
 
 TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
