@@ -247,12 +247,15 @@ ResultsTable::ResultsTable(const Theme& theme, QWidget* parent)
     horizontalHeader()->setSectionsClickable(false);
 
     connect(model_, &QAbstractItemModel::modelReset, this, &ResultsTable::applyColumns);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &ResultsTable::fitHeight);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &ResultsTable::fitHeight);
-    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model_, changed, this, &ResultsTable::fitColumns);
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(model_, rowsChanged, this, &ResultsTable::fitHeight);
+        connect(model_, rowsChanged, this, &ResultsTable::fitColumns);
+    }
     connect(model_, &QAbstractItemModel::dataChanged, this, &ResultsTable::fitColumns);
-    connect(model_, &QAbstractItemModel::headerDataChanged, this, &ResultsTable::fitColumns);
+    // The row heads change with the rows' data, which is measured already.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
+        if (orientation == Qt::Horizontal) fitColumns();
+    });
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsTable::fitHeight);
     fitHeight();
 }
