@@ -3,8 +3,6 @@
 // at 21 and 210 teams, and opening a stored 21-team championship until its tab has painted.
 
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QTest>
 
 #include "draw/draw_engine.h"
 #include "program_bench.h"
@@ -21,20 +19,7 @@ void BM_RenameAnglerKeystroke(benchmark::State& state) {
         scheduledAngler(page->state().rules(), competition, competition.teams.back().id, "A", 1);
     auto* field = page->tabWidget()->findChild<QLineEdit*>(QString::fromStdString("name:" + angler->id));
     if (!field) return state.SkipWithError("no name field");
-    // Typed where the user can see it: the tab scrolls to the field.
-    for (QWidget* up = field->parentWidget(); up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            area->ensureWidgetVisible(field);
-            break;
-        }
-    program().program().window().activateWindow();
-    field->setFocus();
-    field->end(false);
-    bool add = true;
-    timeEach(state, [&] {
-        QTest::keyClick(field, add ? Qt::Key_E : Qt::Key_Backspace);
-        add = !add;
-    });
+    timeKeystrokes(state, field, Qt::Key_E);
     state.counters["teams"] = teams;
     program().leave();
 }

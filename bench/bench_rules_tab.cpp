@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 
 #include "frame/language.h"
 #include "program_bench.h"
@@ -20,15 +19,8 @@ void BM_RulesKeystroke(benchmark::State& state) {
         for (QLabel* row : card->findChildren<QLabel*>())
             if (row->text() == label) field = qobject_cast<QLineEdit*>(row->buddy());
     if (!field) return state.SkipWithError("no points-per-fish field");
-    program().program().window().activateWindow();
-    field->setFocus();
-    field->end(false);
-    bool add = true;
     // A digit typed and taken away again: both are valid rules that change every catch's points.
-    timeEach(state, [&] {
-        QTest::keyClick(field, add ? Qt::Key_5 : Qt::Key_Backspace);
-        add = !add;
-    });
+    timeKeystrokes(state, field, Qt::Key_5);
     state.counters["teams"] = 21;
 }
 BENCHMARK(BM_RulesKeystroke)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,15 +26,8 @@ void BM_Keystroke(benchmark::State& state) {
         card ? card->findChildren<QLineEdit*>(QRegularExpression("^weight:")) : QList<QLineEdit*>();
     QLineEdit* field = weights.isEmpty() ? nullptr : weights.front();
     if (!field) return state.SkipWithError("no weight field");
-    field->setFocus(Qt::TabFocusReason);
-    BenchProgram::settle();
-    QTest::keyClick(field, Qt::Key_End);
-    bool add = true;
     // Typing a digit and taking it away again: every key is a valid change of the weight.
-    timeEach(state, [&] {
-        QTest::keyClick(field, add ? Qt::Key_7 : Qt::Key_Backspace);
-        add = !add;
-    });
+    timeKeystrokes(state, field, Qt::Key_7);
     state.counters["teams"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Keystroke)->Arg(21)->Arg(210)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);

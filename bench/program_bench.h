@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -153,6 +156,25 @@ void timeEach(benchmark::State& state, Step step, Prepare prepare) {
 template <class Step>
 void timeEach(benchmark::State& state, Step step) {
     timeEach(state, step, [] {});
+}
+
+// Types `key` at the end of `field` and takes it away again, one keystroke per iteration,
+// as a user does: in the active window, with the field scrolled into view and focused.
+inline void timeKeystrokes(benchmark::State& state, QLineEdit* field, Qt::Key key) {
+    for (QWidget* up = field->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(field);
+            break;
+        }
+    field->window()->activateWindow();
+    field->setFocus(Qt::TabFocusReason);
+    BenchProgram::settle();
+    QTest::keyClick(field, Qt::Key_End);
+    bool add = true;
+    timeEach(state, [&] {
+        QTest::keyClick(field, add ? key : Qt::Key_Backspace);
+        add = !add;
+    });
 }
 
 // The main of a benchmark program of the page: the application, then the program, then the
