@@ -38,6 +38,9 @@ void RuleSetsPage::reload() {
     on(this, services_.store.listRuleSets())
         .then([this, generation](std::vector<RuleSet> library) {
             if (generation != loadGeneration_) return;  // a newer list is on its way
+            // A save and its store notice both list again: an unchanged list keeps its rows, and
+            // with them the button the user may be pressing.
+            if (rows_ && library == library_) return;
             library_ = std::move(library);
             if (!open_) showList();
         })
