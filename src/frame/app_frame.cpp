@@ -125,7 +125,7 @@ void AppFrame::start(PageFactory& pages) {
 void AppFrame::navigate(const Page& page) {
     page_ = page;
     updateLinks();
-    if (started_ && loggedIn_) showMainWidget(pages_->page(page_));
+    if (started_ && loggedIn_) showMainWidget(pages_->page(page_, centralWidget()));
 }
 
 void AppFrame::onSessionChanged() {
@@ -137,8 +137,8 @@ void AppFrame::onSessionChanged() {
 void AppFrame::showForSession() {
     loggedIn_ = services_.accounts.session().has_value();
     updateLinks();
-    setAccountBar(loggedIn_ ? pages_->accountBar() : nullptr);
-    showMainWidget(loggedIn_ ? pages_->page(page_) : pages_->loginPage());
+    setAccountBar(loggedIn_ ? pages_->accountBar(brand_->parentWidget()) : nullptr);
+    showMainWidget(loggedIn_ ? pages_->page(page_, centralWidget()) : pages_->loginPage(centralWidget()));
 }
 
 // The old widget may be the sender of the click that led here, so it goes only once

@@ -24,13 +24,14 @@ struct Page {
     bool operator==(const Page&) const = default;
 };
 
-// Makes the widgets the frame shows; the frame owns what it gets.
+// Makes the widgets the frame shows, inside `parent`; the frame owns what it gets. A widget
+// made in place takes the style sheet once; moved in later, all its children take it again.
 class PageFactory {
   public:
     virtual ~PageFactory() = default;
-    virtual QWidget* loginPage() = 0;
-    virtual QWidget* accountBar() = 0;
-    virtual QWidget* page(const Page& page) = 0;
+    virtual QWidget* loginPage(QWidget* parent) = 0;
+    virtual QWidget* accountBar(QWidget* parent) = 0;
+    virtual QWidget* page(const Page& page, QWidget* parent) = 0;
 };
 
 class AppFrame : public QMainWindow {

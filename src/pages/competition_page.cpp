@@ -257,7 +257,8 @@ void CompetitionPage::showTab(CompetitionTab tab) {
         area = new QScrollArea(tabStack_);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
-        QWidget* made = makeTab(tab, services_, *state_, nullptr);
+        // Made in place: moved in afterwards, every widget of the tab would take the style again.
+        QWidget* made = makeTab(tab, services_, *state_, area->viewport());
         made->setObjectName(QStringLiteral("tab-") + QLatin1String(tabKey(tab)));
         area->setWidget(made);
         tabStack_->addWidget(area);

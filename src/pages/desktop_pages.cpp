@@ -9,24 +9,26 @@
 
 namespace vb {
 
-QWidget* DesktopPages::loginPage() {
-    return new LoginPage(services_);
+QWidget* DesktopPages::loginPage(QWidget* parent) {
+    return new LoginPage(services_, parent);
 }
 
-QWidget* DesktopPages::accountBar() {
-    return new AccountBar(services_);
+QWidget* DesktopPages::accountBar(QWidget* parent) {
+    return new AccountBar(services_, parent);
 }
 
-QWidget* DesktopPages::page(const Page& page) {
+QWidget* DesktopPages::page(const Page& page, QWidget* parent) {
     switch (page.kind) {
         case Page::Kind::home:
-            return new CompetitionListPage(services_, [this](const Page& next) { frame_.navigate(next); });
+            return new CompetitionListPage(
+                services_, [this](const Page& next) { frame_.navigate(next); }, parent);
         case Page::Kind::competition:
-            return new CompetitionPage(services_, page.competitionId, [this] { frame_.navigate({}); });
+            return new CompetitionPage(
+                services_, page.competitionId, [this] { frame_.navigate({}); }, parent);
         case Page::Kind::ruleSets:
-            return new RuleSetsPage(services_);
+            return new RuleSetsPage(services_, parent);
         case Page::Kind::settings:
-            return new SettingsPage(services_);
+            return new SettingsPage(services_, parent);
     }
     return nullptr;
 }

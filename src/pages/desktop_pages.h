@@ -9,9 +9,9 @@ class DesktopPages : public PageFactory {
   public:
     DesktopPages(AppServices& services, AppFrame& frame) : services_(services), frame_(frame) {}
 
-    QWidget* loginPage() override;
-    QWidget* accountBar() override;
-    QWidget* page(const Page& page) override;
+    QWidget* loginPage(QWidget* parent) override;
+    QWidget* accountBar(QWidget* parent) override;
+    QWidget* page(const Page& page, QWidget* parent) override;
 
   private:
     AppServices& services_;

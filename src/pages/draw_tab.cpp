@@ -46,6 +46,20 @@ DrawTab::DrawTab(AppServices& services, CompetitionState& state, QWidget* parent
     auto* pdfRow = new QHBoxLayout(pdfs_);
     pdfRow->setContentsMargins(0, 0, 0, 0);
     pdfRow->setSpacing(6);
+    // The day's document follows the selected day; the label names it.
+    const auto dayText = [this] {
+        return services_.language.text("day") + QLatin1Char(' ') + QString::number(day_);
+    };
+    dayPdf_ = new PdfButton(
+        services_.language, dayText,
+        [this, dayText] {
+            return qtText(state_.record().name) + QStringLiteral(" - ") + services_.language.text("draw") +
+                   QLatin1Char(' ') + dayText();
+        },
+        [this] { return drawPdf(state_.record(), translator(), {day_}); }, PdfButton::Style::secondary,
+        pdfs_);
+    dayPdf_->setObjectName("dayPdf");
+    pdfRow->addWidget(dayPdf_);
     allDaysPdf_ = new PdfButton(
         services_.language, [this] { return services_.language.text("allDays"); },
         [this] {
@@ -134,7 +148,10 @@ void DrawTab::refresh() {
     undoButton_->setText(language.text("undoDraw"));
     undoButton_->setVisible(undoOrder_.has_value());
     pdfs_->setVisible(drawn);
-    if (drawn && (!dayPdf_ || dayPdf_->property("day").toInt() != day_)) makeDayPdf();
+    if (labelledDay_ != day_) {
+        labelledDay_ = day_;
+        dayPdf_->retranslate();
+    }
 
     QStringList example;
     if (const RuleView& rules = state_.ruleView(); !rules.zones.empty())
@@ -223,7 +240,7 @@ void DrawTab::refreshCards() {
                              day ? day->substitutes : std::nullopt,
                              services_.language.lang()};
         const bool sameContext = !rebuilt && cardsShownWith_ == context;
-        const DrawLookup lookup(state_.ruleView(), competition);
+        const DrawLookup lookup(state_.ruleView(), competition, services_.language);
         for (DrawZoneCard* card : cards_) rebuilt = card->showDay(day_, lookup, sameContext) || rebuilt;
         if (!sameContext) cardsShownWith_ = std::move(context);
     }
@@ -261,32 +278,10 @@ void DrawTab::orderFocus() {
     std::vector<QWidget*> chain{drawButton_, undoButton_};
     for (int i = 0; i < daySelector_->count(); ++i) chain.push_back(daySelector_->button(i));
     for (PdfButton* pdf : {dayPdf_, allDaysPdf_})
-        if (pdf)
-            for (QPushButton* button : pdf->findChildren<QPushButton*>()) chain.push_back(button);
+        for (QPushButton* button : pdf->findChildren<QPushButton*>()) chain.push_back(button);
     for (DrawZoneCard* card : cards_)
         for (QWidget* selector : card->focusOrder()) chain.push_back(selector);
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
-}
-
-// The day's document follows the selected day, so its button is made for it.
-void DrawTab::makeDayPdf() {
-    delete dayPdf_;
-    const int day = day_;
-    const auto dayText = [this, day] {
-        return services_.language.text("day") + QLatin1Char(' ') + QString::number(day);
-    };
-    dayPdf_ = new PdfButton(
-        services_.language, dayText,
-        [this, dayText] {
-            return qtText(state_.record().name) + QStringLiteral(" - ") + services_.language.text("draw") +
-                   QLatin1Char(' ') + dayText();
-        },
-        [this, day] { return drawPdf(state_.record(), translator(), {day}); }, PdfButton::Style::secondary,
-        pdfs_);
-    dayPdf_->setObjectName("dayPdf");
-    dayPdf_->setProperty("day", day);
-    static_cast<QHBoxLayout*>(pdfs_->layout())->insertWidget(0, dayPdf_);
-    orderFocus();
 }
 
 void DrawTab::chooseDay(int index) {

@@ -58,7 +58,6 @@ class DrawTab : public QWidget {
     void refreshCards();
     void placeCards();
     void orderFocus();
-    void makeDayPdf();
     void chooseDay(int index);
     void pressDraw();
     void draw();
@@ -76,7 +75,8 @@ class DrawTab : public QWidget {
     QPushButton* undoButton_;
     SegmentedControl* daySelector_;
     QWidget* pdfs_;
-    PdfButton* dayPdf_ = nullptr;
+    PdfButton* dayPdf_;
+    int labelledDay_ = 0;  // the day the day document's label names
     PdfButton* allDaysPdf_;
     QLabel* hint_;
     QVBoxLayout* warnings_;

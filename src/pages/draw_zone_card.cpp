@@ -1,6 +1,5 @@
 #include "pages/draw_zone_card.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "draw/draw_engine.h"
+#include "frame/choice_box.h"
 #include "frame/language.h"
 #include "frame/theme.h"
 
@@ -39,14 +39,14 @@ QString nameOrQuestionMark(const Angler& angler) {
 // A selector is named by the peg and its column ("A3 Team"). Qt on Linux reads a select
 // list's name only from the label it is the buddy of, so it has an unseen one; elsewhere
 // the accessible name serves.
-QLabel* makeNameLabel(QComboBox* selector, QWidget* parent) {
+QLabel* makeNameLabel(QWidget* selector, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setBuddy(selector);
     label->hide();
     return label;
 }
 
-void setSelectorName(QComboBox* selector, QLabel* label, const QString& name) {
+void setSelectorName(QWidget* selector, QLabel* label, const QString& name) {
     if (label->text() == name) return;
     label->setText(name);
     selector->setAccessibleName(name);
@@ -54,7 +54,7 @@ void setSelectorName(QComboBox* selector, QLabel* label, const QString& name) {
 
 }  // namespace
 
-DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition) {
+DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition, const Language& language) {
     teamIndex.reserve(competition.teams.size());
     for (std::size_t i = 0; i < competition.teams.size(); ++i)
         teamIndex.emplace(competition.teams[i].id, static_cast<int>(i));
@@ -64,7 +64,10 @@ DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition) {
         if (!angler.teamId) continue;
         anglersOfTeam[*angler.teamId].push_back(&angler);
         // As teamReserves has them, in one pass for all teams.
-        if (isReserve(angler, rules)) reserves[*angler.teamId].push_back(&angler);
+        if (!isReserve(angler, rules)) continue;
+        reserves[*angler.teamId].push_back(&angler);
+        reserveOptions.emplace(
+            angler.id, language.text("reserveOption", {{"name", stdText(nameOrQuestionMark(angler))}}));
     }
 }
 
@@ -183,11 +186,8 @@ void DrawZoneCard::build(const Shape& shape) {
             const std::size_t index = rows_.size();
             row.peg = new QLabel(body_);
             row.peg->setObjectName(QStringLiteral("peg"));
-            row.team = new QComboBox(body_);
+            row.team = new ChoiceBox(12, body_);
             row.team->setObjectName(QStringLiteral("teamChoice"));
-            // Sized without measuring every team name: with many teams that is slow.
-            row.team->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            row.team->setMinimumContentsLength(12);
             row.team->setModel(teams_);
             row.team->setPlaceholderText(QStringLiteral("–"));
             row.team->setFocusPolicy(Qt::StrongFocus);
@@ -267,46 +267,38 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
     }
 
     row.scheduled = scheduled->id;
-    QComboBox* choice = row.anglerChoice
+    ChoiceBox* choice = row.anglerChoice
                             ? row.anglerChoice
                             : makeAnglerChoice(row, static_cast<std::size_t>(&row - rows_.data()));
-    // The options: the scheduled angler, then the reserves offered at this peg.
-    std::vector<std::pair<QString, QString>> options;  // id, text
-    options.emplace_back(qtText(scheduled->id), nameOrQuestionMark(*scheduled));
-    for (const Angler* reserve : offered)
-        options.emplace_back(
-            qtText(reserve->id),
-            language_.text("reserveOption", {{"name", stdText(nameOrQuestionMark(*reserve))}}));
-    // Entries are changed in place: clearing and filling the list costs more than the rest.
-    const int count = static_cast<int>(options.size());
+    // The options: the scheduled angler, then the reserves offered at this peg. Entries are
+    // changed in place: clearing and filling the list costs more than the rest.
+    row.optionIds.assign(1, scheduled->id);
+    for (const Angler* reserve : offered) row.optionIds.push_back(reserve->id);
+    const int count = static_cast<int>(row.optionIds.size());
     while (choice->count() > count) choice->removeItem(choice->count() - 1);
     for (int i = 0; i < count; ++i) {
-        const auto& [id, text] = options[static_cast<std::size_t>(i)];
+        const QString text = i == 0 ? nameOrQuestionMark(*scheduled)
+                                    : lookup.reserveOptions.at(offered[static_cast<std::size_t>(i) - 1]->id);
         if (i == choice->count())
-            choice->addItem(text, id);
-        else if (choice->itemData(i).toString() != id || choice->itemText(i) != text) {
+            choice->addItem(text);
+        else if (choice->itemText(i) != text)
             choice->setItemText(i, text);
-            choice->setItemData(i, id);
-        }
     }
-    int selected = 0;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (stdText(options[i].first) == slotAngler) selected = static_cast<int>(i);
+    const auto chosen = std::find(row.optionIds.begin(), row.optionIds.end(), slotAngler);
+    const int selected = chosen == row.optionIds.end() ? 0 : static_cast<int>(chosen - row.optionIds.begin());
     if (choice->currentIndex() != selected) choice->setCurrentIndex(selected);
-    setStyleRole(choice, "reserveChosen", !slotAngler.empty() && slotAngler != scheduled->id);
+    choice->setMarked(!slotAngler.empty() && slotAngler != scheduled->id);
     setSelectorName(choice, row.anglerChoiceName,
                     qtText(slot.peg) + QLatin1Char(' ') + language_.text("angler"));
     row.angler->hide();
     choice->show();
 }
 
-QComboBox* DrawZoneCard::makeAnglerChoice(Row& row, std::size_t index) {
+ChoiceBox* DrawZoneCard::makeAnglerChoice(Row& row, std::size_t index) {
     madeChoice_ = true;
-    row.anglerChoice = new QComboBox(body_);
-    row.anglerChoice->setObjectName(QStringLiteral("anglerChoice"));
     // Long reserve texts shorten rather than widen the card.
-    row.anglerChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    row.anglerChoice->setMinimumContentsLength(16);
+    row.anglerChoice = new ChoiceBox(16, body_);
+    row.anglerChoice->setObjectName(QStringLiteral("anglerChoice"));
     row.anglerChoice->setFocusPolicy(Qt::StrongFocus);
     row.anglerChoiceName = makeNameLabel(row.anglerChoice, body_);
     grid_->addWidget(row.anglerChoice, row.gridRow, 2);
@@ -338,10 +330,12 @@ void DrawZoneCard::chooseTeam(std::size_t index, int teamIndex) {
 }
 
 void DrawZoneCard::chooseAngler(std::size_t index, int option) {
-    if (index >= rows_.size() || !rows_[index].anglerChoice || rows_[index].scheduled.empty()) return;
+    if (index >= rows_.size() || rows_[index].scheduled.empty() || option < 0 ||
+        static_cast<std::size_t>(option) >= rows_[index].optionIds.size())
+        return;
     const std::string scheduled = rows_[index].scheduled;
     std::optional<std::string> chosen;
-    if (option > 0) chosen = stdText(rows_[index].anglerChoice->itemData(option).toString());
+    if (option > 0) chosen = rows_[index].optionIds[static_cast<std::size_t>(option)];
     change_([&, scheduled, chosen](Competition changed) {
         return setSubstitute(state_.rules(), std::move(changed), day_, scheduled, chosen);
     });

@@ -15,12 +15,12 @@
 #include "pages/competition_state.h"
 
 class QAbstractItemModel;
-class QComboBox;
 class QGridLayout;
 class QLabel;
 
 namespace vb {
 
+class ChoiceBox;
 class Language;
 
 // Lookups of one redraw, shared by the cards; they point into the state's record.
@@ -30,8 +30,10 @@ struct DrawLookup {
     // By team id, in list order.
     std::unordered_map<std::string_view, std::vector<const Angler*>> anglersOfTeam;
     std::unordered_map<std::string_view, std::vector<const Angler*>> reserves;
+    // By reserve id: the reserve's option in an angler selector.
+    std::unordered_map<std::string_view, QString> reserveOptions;
 
-    DrawLookup(const RuleView& rules, const Competition& competition);
+    DrawLookup(const RuleView& rules, const Competition& competition, const Language& language);
 };
 
 class DrawZoneCard : public QFrame {
@@ -56,11 +58,12 @@ class DrawZoneCard : public QFrame {
     struct Row {
         bool filler = false;
         QLabel* peg = nullptr;
-        QComboBox* team = nullptr;
+        ChoiceBox* team = nullptr;
         QLabel* teamName = nullptr;  // unseen: names the team selector (see updateRow)
         QLabel* angler = nullptr;
-        QComboBox* anglerChoice = nullptr;  // made the first time the peg offers a reserve
+        ChoiceBox* anglerChoice = nullptr;  // made the first time the peg offers a reserve
         QLabel* anglerChoiceName = nullptr;
+        std::vector<std::string> optionIds;  // the angler ids of anglerChoice's entries
         QLabel* fillerText = nullptr;
         int gridRow = 0;
         std::size_t position = 0;  // in the zone's list of the day's draw order
@@ -74,7 +77,7 @@ class DrawZoneCard : public QFrame {
     void build(const Shape& shape);
     void updateRow(Row& row, const Slot& slot, const DrawLookup& lookup, bool ifChanged);
     void updateAngler(Row& row, const Slot& slot, const std::string& teamId, const DrawLookup& lookup);
-    QComboBox* makeAnglerChoice(Row& row, std::size_t index);
+    ChoiceBox* makeAnglerChoice(Row& row, std::size_t index);
     void chooseTeam(std::size_t index, int teamIndex);
     void chooseAngler(std::size_t index, int option);
 

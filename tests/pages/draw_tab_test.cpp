@@ -9,6 +9,7 @@
 
 #include "accessibility.h"
 #include "draw/draw_engine.h"
+#include "frame/choice_box.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
 #include "frame/segmented.h"
@@ -92,9 +93,9 @@ struct DrawTabTest : ::testing::Test {
                           Qt::LeftButton);
     }
     // A selector by the name a screen reader says: the peg and the column.
-    QComboBox* selector(ProgramFixture& app, const std::string& peg, const char* column) const {
+    ChoiceBox* selector(ProgramFixture& app, const std::string& peg, const char* column) const {
         const QString name = QString::fromStdString(peg) + ' ' + app.services().language.text(column);
-        return qobject_cast<QComboBox*>(accessibleWidget(tab(), QAccessible::ComboBox, name));
+        return qobject_cast<ChoiceBox*>(accessibleWidget(tab(), QAccessible::ComboBox, name));
     }
     bool hasSelector(ProgramFixture& app, const std::string& peg, const char* column) const {
         const QString name = QString::fromStdString(peg) + ' ' + app.services().language.text(column);
@@ -127,7 +128,7 @@ TEST_F(DrawTabTest, WithoutADrawMakesTheFirstAtOnceWithNothingToUndo) {
     EXPECT_EQ(button("drawButton")->text(), language.text("makeDraw"));
     EXPECT_TRUE(tab()->findChild<QLabel*>("noDrawYet")->isVisible());
     EXPECT_FALSE(tab()->findChild<QWidget*>("allDaysPdf")->isVisible());
-    EXPECT_EQ(tab()->findChild<QWidget*>("dayPdf"), nullptr);
+    EXPECT_FALSE(tab()->findChild<QWidget*>("dayPdf")->isVisible());
 
     click(button("drawButton"));
     EXPECT_EQ(confirmation(app), nullptr);
@@ -322,10 +323,10 @@ TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
 
     chooseDay(2);
     const std::string standsIn = pegOf(competition, 2, "C", reserve.id);
-    QComboBox* marked = selector(app, standsIn, "angler");
+    ChoiceBox* marked = selector(app, standsIn, "angler");
     ASSERT_NE(marked, nullptr);
     EXPECT_EQ(marked->currentText(), reserveText);
-    EXPECT_TRUE(marked->property("reserveChosen").toBool());
+    EXPECT_TRUE(marked->marked());
     // Elsewhere that day the reserve is taken: the team's other pegs show plain names.
     for (const std::string zone : {"A", "B", "D"}) {
         const Angler& due = *scheduledAngler(view, competition, team.id, zone, 2);
@@ -335,19 +336,19 @@ TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
     // On day 1 the reserve is free: chosen at zone B by the arrow key, cleared again.
     chooseDay(1);
     const Angler& dueInB = *scheduledAngler(view, competition, team.id, "B", 1);
-    QComboBox* atB = selector(app, pegOf(competition, 1, "B", dueInB.id), "angler");
+    ChoiceBox* atB = selector(app, pegOf(competition, 1, "B", dueInB.id), "angler");
     ASSERT_NE(atB, nullptr);
     EXPECT_EQ(atB->currentText(), QString::fromStdString(dueInB.name));
-    EXPECT_FALSE(atB->property("reserveChosen").toBool());
+    EXPECT_FALSE(atB->marked());
     atB->setFocus();
     QTest::keyClick(atB, Qt::Key_Down);
     const Competition chosen = setSubstitute(rules(), competition, 1, dueInB.id, reserve.id);
     EXPECT_EQ(stored(app).competition, chosen);
     EXPECT_EQ(atB->currentText(), reserveText);
-    EXPECT_TRUE(atB->property("reserveChosen").toBool());
+    EXPECT_TRUE(atB->marked());
     QTest::keyClick(atB, Qt::Key_Up);
     EXPECT_EQ(stored(app).competition, setSubstitute(rules(), chosen, 1, dueInB.id, std::nullopt));
-    EXPECT_FALSE(atB->property("reserveChosen").toBool());
+    EXPECT_FALSE(atB->marked());
 }
 
 TEST_F(DrawTabTest, ATeamWithoutReservesShowsNamesAndAFillerHasNoSelectors) {
