@@ -19,6 +19,7 @@
 
 #include "draw/draw_engine.h"
 #include "frame/app_services.h"
+#include "frame/choice_box.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
 #include "frame/number_field.h"
@@ -465,11 +466,9 @@ class TeamCard : public QFrame {
             grid_->addWidget(tint, line, zoneColumn, 1, removeColumn + 1);
             Row row;
             row.anglerId = id;
-            row.substitute = new QComboBox(body_);
-            row.substitute->setObjectName(qtText("substitute:" + id));
             // As narrow as "Reserve": the zone entries show in the open list.
-            row.substitute->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            row.substitute->setMinimumContentsLength(7);
+            row.substitute = new ChoiceBox(7, body_);
+            row.substitute->setObjectName(qtText("substitute:" + id));
             row.substitute->addItem(QString());
             for (std::size_t i = 0; i < columns.zones.size(); ++i) row.substitute->addItem(QString());
             row.substituteName = nameLabel(row.substitute);
