@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <optional>
 
 #include "frame/language.h"
 #include "frame/theme.h"
@@ -29,7 +30,7 @@ class ResultCellDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const Cell cell(option, index);
+        const Cell cell(fonts(option.font), index);
         const ThemeColours& colours = theme_.colours();
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
@@ -38,19 +39,19 @@ class ResultCellDelegate : public QStyledItemDelegate {
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
 
         const QRect area = option.rect.adjusted(kPadding, 0, -kPadding, -1);
-        const QFontMetrics metrics(cell.font);
+        const QFontMetrics& metrics = cell.metrics();
         const bool right = cell.alignment & Qt::AlignRight;
         const int textWidth = right || !cell.note.isEmpty() ? metrics.horizontalAdvance(cell.text) : 0;
         int x = right ? area.right() + 1 - cell.width(textWidth) : area.left();
         const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
         const QColor textColour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         painter->setClipRect(area);
-        painter->setFont(cell.font);
+        painter->setFont(cell.font());
         painter->setPen(textColour);
         painter->drawText(QPoint(x, baseline), cell.text);
         if (!cell.note.isEmpty()) {
             x += textWidth + cell.space();
-            painter->setFont(cell.noteFont());
+            painter->setFont(cell.fonts.note);
             painter->setPen(selected                                    ? textColour
                             : cell.noteStyle == ResultCell::Note::error ? colours.danger
                                                                         : colours.muted);
@@ -60,45 +61,67 @@ class ResultCellDelegate : public QStyledItemDelegate {
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const Cell cell(option, index);
-        return {cell.width(QFontMetrics(cell.font).horizontalAdvance(cell.text)) + 2 * kPadding, kRowHeight};
+        const Cell cell(fonts(option.font), index);
+        return {cell.width(cell.metrics().horizontalAdvance(cell.text)) + 2 * kPadding, kRowHeight};
     }
 
   private:
     static constexpr int kPadding = 8;
 
+    // The cells' fonts and their measures, made once for the view's font: a font made per
+    // cell was looked up in the font database on every paint.
+    struct Fonts {
+        explicit Fonts(const QFont& base)
+            : plain(base),
+              bold(withBold(base)),
+              note(asNote(base)),
+              plainMetrics(plain),
+              boldMetrics(bold),
+              noteMetrics(note) {}
+        static QFont withBold(QFont font) {
+            font.setBold(true);
+            return font;
+        }
+        static QFont asNote(QFont font) {
+            font.setBold(false);
+            font.setPixelSize(kNotePixelSize);
+            return font;
+        }
+        QFont plain, bold, note;
+        QFontMetrics plainMetrics, boldMetrics, noteMetrics;
+    };
+    const Fonts& fonts(const QFont& base) const {
+        if (!fonts_ || fonts_->plain != base) fonts_.emplace(base);
+        return *fonts_;
+    }
+
     // What a cell shows, read from the model once.
     struct Cell {
-        Cell(const QStyleOptionViewItem& option, const QModelIndex& index)
-            : text(index.data(ResultsTableModel::kTextRole).toString()),
+        Cell(const Fonts& fonts, const QModelIndex& index)
+            : fonts(fonts),
+              text(index.data(ResultsTableModel::kTextRole).toString()),
               note(index.data(ResultsTableModel::kNoteRole).toString()),
               noteStyle(static_cast<ResultCell::Note>(index.data(ResultsTableModel::kNoteStyleRole).toInt())),
               alignment(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>()),
-              font(option.font) {
-            font.setBold(index.data(kBoldRole).toBool());
-        }
-        QFont noteFont() const {
-            QFont small = font;
-            small.setBold(false);
-            small.setPixelSize(kNotePixelSize);
-            return small;
-        }
-        int space() const {
-            return note.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
-        }
+              bold(index.data(kBoldRole).toBool()) {}
+        const QFont& font() const { return bold ? fonts.bold : fonts.plain; }
+        const QFontMetrics& metrics() const { return bold ? fonts.boldMetrics : fonts.plainMetrics; }
+        int space() const { return note.isEmpty() ? 0 : metrics().horizontalAdvance(QLatin1Char(' ')); }
         // Text and note together, given the text's own width.
         int width(int textWidth) const {
             return note.isEmpty() ? textWidth
-                                  : textWidth + space() + QFontMetrics(noteFont()).horizontalAdvance(note);
+                                  : textWidth + space() + fonts.noteMetrics.horizontalAdvance(note);
         }
 
+        const Fonts& fonts;
         QString text;
         QString note;
         ResultCell::Note noteStyle;
         Qt::Alignment alignment;
-        QFont font;
+        bool bold;
     };
 
+    mutable std::optional<Fonts> fonts_;
     const Theme& theme_;
 };
 
