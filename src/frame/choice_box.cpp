@@ -101,8 +101,14 @@ void ChoiceBox::paintEvent(QPaintEvent*) {
     const bool placeholder = currentIndex() < 0;
     const QString text = placeholder ? placeholderText() : currentText();
     const int width = this->width() - kTextInset - kArrowWidth;
-    QFont font = this->font();
-    font.setBold(marked_);
+    // A font made per paint is looked up in the font database each time: only marked lists
+    // need their own.
+    QFont bold;
+    if (marked_) {
+        bold = this->font();
+        bold.setBold(true);
+    }
+    const QFont& font = marked_ ? bold : this->font();
     if (text != faceSource_ || width != faceWidth_ || marked_ != faceBold_) {
         faceSource_ = text;
         faceWidth_ = width;
