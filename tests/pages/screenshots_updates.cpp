@@ -45,7 +45,10 @@ TEST(Screenshots, UpdateBannerAndCard) {
                 if (taken || !install->text().endsWith('%')) return;
                 if (install->text().section(' ', -1).chopped(1).toInt() < 25) return;
                 taken = true;
-                shots.take(&app->window(), "update-banner-installing");
+                // Laid out without turning the event loop: this runs inside the download's
+                // signal, and a turn could finish and delete the reply under it.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                shots.takeNow(&app->window(), "update-banner-installing");
             });
             click(install);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !site.restartedInto.isEmpty(); }, 30000));
