@@ -54,7 +54,8 @@ void setSelectorName(QWidget* selector, QLabel* label, const QString& name) {
 
 }  // namespace
 
-DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition, const Language& language) {
+DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition, const Language& language)
+    : language_(language) {
     teamIndex.reserve(competition.teams.size());
     for (std::size_t i = 0; i < competition.teams.size(); ++i)
         teamIndex.emplace(competition.teams[i].id, static_cast<int>(i));
@@ -64,11 +65,15 @@ DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition, co
         if (!angler.teamId) continue;
         anglersOfTeam[*angler.teamId].push_back(&angler);
         // As teamReserves has them, in one pass for all teams.
-        if (!isReserve(angler, rules)) continue;
-        reserves[*angler.teamId].push_back(&angler);
-        reserveOptions.emplace(
-            angler.id, language.text("reserveOption", {{"name", stdText(nameOrQuestionMark(angler))}}));
+        if (isReserve(angler, rules)) reserves[*angler.teamId].push_back(&angler);
     }
+}
+
+const QString& DrawLookup::reserveOption(const Angler& reserve) const {
+    auto [option, added] = reserveOptions_.try_emplace(reserve.id);
+    if (added)
+        option->second = language_.text("reserveOption", {{"name", stdText(nameOrQuestionMark(reserve))}});
+    return option->second;
 }
 
 DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
@@ -278,7 +283,7 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
     while (choice->count() > count) choice->removeItem(choice->count() - 1);
     for (int i = 0; i < count; ++i) {
         const QString text = i == 0 ? nameOrQuestionMark(*scheduled)
-                                    : lookup.reserveOptions.at(offered[static_cast<std::size_t>(i) - 1]->id);
+                                    : lookup.reserveOption(*offered[static_cast<std::size_t>(i) - 1]);
         if (i == choice->count())
             choice->addItem(text);
         else if (choice->itemText(i) != text)

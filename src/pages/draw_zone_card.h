@@ -30,10 +30,15 @@ struct DrawLookup {
     // By team id, in list order.
     std::unordered_map<std::string_view, std::vector<const Angler*>> anglersOfTeam;
     std::unordered_map<std::string_view, std::vector<const Angler*>> reserves;
-    // By reserve id: the reserve's option in an angler selector.
-    std::unordered_map<std::string_view, QString> reserveOptions;
 
     DrawLookup(const RuleView& rules, const Competition& competition, const Language& language);
+    // The reserve's option in an angler selector, formatted once per redraw and only for the
+    // rows that are updated.
+    const QString& reserveOption(const Angler& reserve) const;
+
+  private:
+    const Language& language_;
+    mutable std::unordered_map<std::string_view, QString> reserveOptions_;
 };
 
 class DrawZoneCard : public QFrame {
