@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "program_bench.h"
 
 namespace vb::bench {

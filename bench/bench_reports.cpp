@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "reports/documents.h"
 #include "scoring/scoring_engine.h"
 #include "support/championship.h"

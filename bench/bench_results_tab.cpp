@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "program_bench.h"
 
 namespace vb::bench {

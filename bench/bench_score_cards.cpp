@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "program_bench.h"
 
 namespace vb::bench {

@@ -11,7 +11,7 @@
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/client.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

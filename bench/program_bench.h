@@ -25,7 +25,7 @@
 #include "pages/competition_state.h"
 #include "support/championship.h"
 #include "support/test_server.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb::bench {
 

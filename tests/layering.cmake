@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # when core code includes Qt. Run as: cmake -DSOURCE_DIR=<tree> -P tests/layering.cmake
 # The order of the layers, lowest first; folders on one line may not include each other.
 set(layers
-  "model" "frame/messages" "draw" "scoring" "reports|import|publish" "entries"
-  "store" "sync" "frame" "pages" "host|cli")
+  "model" "text" "draw" "scoring" "reports|import|publish" "entries"
+  "util" "store" "sync" "session" "frame" "controls" "pages" "host|cli")
 set(core_layers 6)  # the first six are core: no Qt
 
 function(layer_of folder out)
@@ -21,12 +21,8 @@ function(layer_of folder out)
 endfunction()
 
 function(folder_of path out)
-  if(path MATCHES "^frame/messages/")
-    set(${out} "frame/messages" PARENT_SCOPE)
-  else()
-    string(REGEX REPLACE "/.*" "" folder "${path}")
-    set(${out} "${folder}" PARENT_SCOPE)
-  endif()
+  string(REGEX REPLACE "/.*" "" folder "${path}")
+  set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
 set(problems "")
@@ -53,7 +49,7 @@ file(GLOB server_sources ${SOURCE_DIR}/server/*.h ${SOURCE_DIR}/server/*.cpp)
 foreach(source IN LISTS server_sources)
   file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
   foreach(line IN LISTS includes)
-    if(NOT line MATCHES "^#include \"(model|entries)/")
+    if(NOT line MATCHES "^#include \"(model|text|entries)/")
       list(APPEND problems "${source}: ${line}")
     endif()
   endforeach()

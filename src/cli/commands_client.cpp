@@ -13,12 +13,12 @@
 #include "model/ids.h"
 #include "model/json.h"
 #include "model/text.h"
-#include "pages/competition_rows.h"
+#include "session/competition_rows.h"
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
 #include "sync/client.h"
 #include "sync/publish_client.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb::cli {
 namespace {

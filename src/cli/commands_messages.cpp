@@ -1,7 +1,7 @@
 // vangbord-cli messages [--lang af|en]: the message table as JSON, in table order.
 
 #include "cli/command.h"
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "model/json.h"
 
 namespace vb::cli {

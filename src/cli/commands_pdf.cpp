@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cli/command.h"
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "model/json.h"
 #include "model/record.h"
 #include "reports/documents.h"

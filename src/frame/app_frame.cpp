@@ -10,7 +10,7 @@
 #include "frame/theme.h"
 #include "frame/update_banner.h"
 #include "sync/accounts.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 namespace {

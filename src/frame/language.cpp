@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 
 namespace vb {
 namespace {

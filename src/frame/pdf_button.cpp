@@ -9,7 +9,7 @@
 #include "frame/save_file.h"
 #include "frame/theme.h"
 #include "reports/safe_file_name.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 

@@ -6,7 +6,7 @@
 
 #include "frame/language.h"
 #include "frame/theme.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 

@@ -1,6 +1,6 @@
 #include "host/desktop_program.h"
 
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 

@@ -8,7 +8,7 @@
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "sync/accounts.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 namespace {

@@ -20,7 +20,7 @@
 #include "model/vocabulary.h"
 #include "store/competition_store.h"
 #include "sync/accounts.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {

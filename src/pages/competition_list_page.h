@@ -12,7 +12,7 @@
 #include "frame/app_frame.h"
 #include "frame/page_parts.h"
 #include "model/rule_set.h"
-#include "pages/competition_rows.h"
+#include "session/competition_rows.h"
 
 class QComboBox;
 class QFormLayout;

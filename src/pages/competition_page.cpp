@@ -26,7 +26,7 @@
 #include "pages/score_cards_tab.h"
 #include "pages/teams_tab.h"
 #include "store/competition_store.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {

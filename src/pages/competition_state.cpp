@@ -10,7 +10,7 @@
 #include "model/ids.h"
 #include "scoring/scoring_engine.h"
 #include "store/competition_store.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "draw/draw_engine.h"
-#include "frame/choice_box.h"
+#include "controls/choice_box.h"
 #include "frame/language.h"
 #include "frame/theme.h"
 

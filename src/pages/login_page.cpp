@@ -11,7 +11,7 @@
 #include "frame/theme.h"
 #include "model/text.h"
 #include "sync/accounts.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/http_json.h"
 
 namespace vb {

@@ -17,7 +17,7 @@
 #include "model/ids.h"
 #include "pages/competition_state.h"
 #include "publish/results_document.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/publish_client.h"
 
 namespace vb {

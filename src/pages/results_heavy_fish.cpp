@@ -12,8 +12,8 @@
 
 #include "frame/app_services.h"
 #include "frame/language.h"
-#include "frame/messages/number_format.h"
-#include "frame/number_field.h"
+#include "text/number_format.h"
+#include "controls/number_field.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/ids.h"

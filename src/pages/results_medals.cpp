@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "frame/language.h"
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "pages/results_table.h"

@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "frame/language.h"
-#include "frame/messages/number_format.h"
-#include "frame/number_field.h"
+#include "text/number_format.h"
+#include "controls/number_field.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/vocabulary.h"

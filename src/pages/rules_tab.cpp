@@ -18,7 +18,7 @@
 #include "pages/rule_set_files.h"
 #include "pages/rules_editor.h"
 #include "store/competition_store.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/sync_engine.h"
 
 namespace vb {

@@ -11,10 +11,10 @@
 
 #include "frame/app_services.h"
 #include "frame/language.h"
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "pages/competition_state.h"
 #include "reports/documents.h"
 

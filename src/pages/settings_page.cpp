@@ -11,7 +11,7 @@
 #include "frame/update_banner.h"
 #include "model/text.h"
 #include "sync/accounts.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/publish_client.h"
 
 namespace vb {

@@ -19,15 +19,16 @@
 
 #include "draw/draw_engine.h"
 #include "frame/app_services.h"
-#include "frame/choice_box.h"
+#include "controls/choice_box.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
-#include "frame/number_field.h"
+#include "controls/number_field.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/ids.h"
 #include "model/text.h"
 #include "model/vocabulary.h"
+#include "controls/card_flow.h"
 #include "pages/competition_state.h"
 #include "pages/details_card.h"
 #include "scoring/medals.h"
@@ -171,73 +172,6 @@ class ReserveTint : public QWidget {
 };
 
 }  // namespace
-
-// The team cards side by side, all of one width and each at least kCardMinWidth wide, as many
-// on a line as fit; a narrower space puts them below each other.
-class CardFlow : public QLayout {
-  public:
-    explicit CardFlow(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~CardFlow() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        invalidate();
-        return item;
-    }
-    // The cards in this order (each already a child of the parent widget).
-    void setWidgets(const std::vector<TeamCard*>& widgets);
-
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override { return {kCardMinWidth, 0}; }
-    QSize sizeHint() const override { return {kCardMinWidth, heightForWidth(kCardMinWidth)}; }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-
-  private:
-    int place(const QRect& rect, bool apply) const {
-        const int columns = std::max(1, (rect.width() + kCardSpacing) / (kCardMinWidth + kCardSpacing));
-        const int width = std::max(kCardMinWidth, (rect.width() - (columns - 1) * kCardSpacing) / columns);
-        int y = rect.y();
-        int column = 0;
-        int lineHeight = 0;
-        std::vector<QLayoutItem*> line;
-        const auto endLine = [&] {
-            if (line.empty()) return;
-            if (apply)
-                for (std::size_t i = 0; i < line.size(); ++i)
-                    line[i]->setGeometry(
-                        QRect(rect.x() + static_cast<int>(i) * (width + kCardSpacing), y, width, lineHeight));
-            y += lineHeight + kCardSpacing;
-            line.clear();
-            lineHeight = 0;
-            column = 0;
-        };
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty()) continue;
-            lineHeight = std::max(lineHeight, item->hasHeightForWidth() ? item->heightForWidth(width)
-                                                                        : item->sizeHint().height());
-            line.push_back(item);
-            if (++column == columns) endLine();
-        }
-        endLine();
-        return std::max(0, y - rect.y() - kCardSpacing);
-    }
-
-    std::vector<QLayoutItem*> items_;
-};
 
 class TeamCard : public QFrame {
   public:
@@ -634,13 +568,6 @@ class TeamCard : public QFrame {
     TeamColumns columns_;
 };
 
-void CardFlow::setWidgets(const std::vector<TeamCard*>& widgets) {
-    for (QLayoutItem* item : items_) delete item;
-    items_.clear();
-    for (TeamCard* widget : widgets) items_.push_back(new QWidgetItem(widget));
-    invalidate();
-}
-
 TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
@@ -703,7 +630,7 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* pare
     noTeams_->setObjectName("noTeams");
     column->addWidget(noTeams_);
 
-    flow_ = new CardFlow(nullptr);
+    flow_ = new CardFlow(kCardMinWidth, kCardSpacing);
     column->addLayout(flow_);
     column->addStretch(1);
 
@@ -774,7 +701,7 @@ void TeamsTab::refreshCards() {
         discardWidget(card);
     }
     cards_ = std::move(order);
-    flow_->setWidgets(cards_);
+    flow_->setWidgets({cards_.begin(), cards_.end()});
     QWidget* previous = addTeam_;
     for (TeamCard* card : cards_) {
         card->show();

@@ -20,6 +20,7 @@ class QPushButton;
 namespace vb {
 
 struct AppServices;
+
 class CardFlow;
 class CompetitionState;
 class DetailsCard;

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 #include "model/vocabulary.h"
 #include "reports/document_support.h"
 #include "reports/documents.h"

@@ -1,6 +1,6 @@
 #include "reports/document_support.h"
 
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 #include "model/vocabulary.h"
 
 namespace vb {

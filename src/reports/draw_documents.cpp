@@ -3,7 +3,7 @@
 #include <map>
 #include <tuple>
 
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 #include "model/vocabulary.h"
 #include "reports/document_support.h"
 #include "reports/documents.h"

@@ -1,6 +1,6 @@
 // The papers of the results: team results, merit list, trophy list and medals.
 
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 #include "model/vocabulary.h"
 #include "reports/document_support.h"
 #include "reports/documents.h"

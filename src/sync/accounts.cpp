@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 namespace {

@@ -10,7 +10,7 @@
 #include "store/competition_store.h"
 #include "sync/accounts.h"
 #include "sync/api_client.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/credential_store.h"
 #include "sync/http_json.h"
 #include "sync/profile.h"

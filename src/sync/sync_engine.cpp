@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "model/ids.h"
-#include "sync/chain.h"
+#include "util/chain.h"
 
 namespace vb {
 namespace {

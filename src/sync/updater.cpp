@@ -16,7 +16,7 @@
 #include <fstream>
 #include <memory>
 
-#include "sync/chain.h"
+#include "util/chain.h"
 #include "sync/http_json.h"
 #include "sync/minisign.h"
 

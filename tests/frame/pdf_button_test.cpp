@@ -20,7 +20,7 @@
 #include "frame/language.h"
 #include "frame/save_file.h"
 #include "frame_test_support.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

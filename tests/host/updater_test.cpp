@@ -10,7 +10,7 @@
 #include "host/update_site.h"
 #include "support/qt_test.h"
 #include "sync/http_json.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb::test {
 namespace {

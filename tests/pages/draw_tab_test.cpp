@@ -9,10 +9,10 @@
 
 #include "accessibility.h"
 #include "draw/draw_engine.h"
-#include "frame/choice_box.h"
+#include "controls/choice_box.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "pages/competition_page.h"
 #include "pages/competition_state.h"
 #include "program_fixture.h"

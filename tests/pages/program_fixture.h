@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/desktop_program.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb::test {
 

@@ -20,7 +20,7 @@
 
 #include "accessibility.h"
 #include "frame/language.h"
-#include "frame/number_field.h"
+#include "controls/number_field.h"
 
 namespace vb {
 namespace {

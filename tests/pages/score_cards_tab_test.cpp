@@ -12,10 +12,10 @@
 #include <map>
 
 #include "accessibility.h"
-#include "frame/messages/number_format.h"
-#include "frame/number_field.h"
+#include "text/number_format.h"
+#include "controls/number_field.h"
 #include "frame/pdf_button.h"
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "pages/competition_page.h"
 #include "pages/competition_state.h"
 #include "program_fixture.h"

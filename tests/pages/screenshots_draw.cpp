@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "frame/confirm.h"
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "pages/competition_page.h"
 #include "pages/competition_state.h"
 #include "pages/draw_tab.h"

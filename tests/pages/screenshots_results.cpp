@@ -8,7 +8,7 @@
 
 #include "frame/app_frame.h"
 #include "frame/language.h"
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 #include "pages/competition_page.h"
 #include "program_fixture.h"
 #include "scoring/scoring_fixture.h"

@@ -13,7 +13,7 @@
 
 #include "accessibility.h"
 #include "draw/draw_engine.h"
-#include "frame/number_field.h"
+#include "controls/number_field.h"
 #include "model/vocabulary.h"
 #include "pages/competition_page.h"
 #include "pages/competition_state.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "reports/report_document.h"
 
 namespace vb::test {

@@ -10,7 +10,7 @@
 #include <csignal>
 
 #include "support/qt_test.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "support/qt_test.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb::test {
 

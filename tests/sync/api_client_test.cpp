@@ -12,7 +12,7 @@
 
 #include "support/qt_test.h"
 #include "sync/test_website.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

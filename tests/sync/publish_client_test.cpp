@@ -13,7 +13,7 @@
 #include "support/test_server.h"
 #include "sync/client.h"
 #include "sync/test_website.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

@@ -18,7 +18,7 @@
 #include "sync/client.h"
 #include "sync/manual_timers.h"
 #include "sync/test_website.h"
-#include "sync/wait.h"
+#include "util/wait.h"
 
 namespace vb {
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/segmented.h"
+#include "controls/segmented.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pages/competition_rows.h"
+#include "session/competition_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 #include "model/json.h"
 #include "support/cli_run.h"
 

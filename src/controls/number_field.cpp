@@ -1,4 +1,4 @@
-#include "frame/number_field.h"
+#include "controls/number_field.h"
 
 #include <QTimer>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "frame/messages/number_format.h"
+#include "text/number_format.h"
 
 #include <algorithm>
 #include <charconv>

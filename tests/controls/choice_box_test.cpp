@@ -1,4 +1,4 @@
-#include "frame/choice_box.h"
+#include "controls/choice_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 
 namespace vb {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "frame/messages/messages.h"
+#include "text/messages.h"
 
 namespace vb {
 namespace {
