@@ -4,7 +4,7 @@
 // The async pattern of the program (store, sync engine, pages): every operation returns a
 // QFuture at once and never blocks. The future is fulfilled on the worker thread; the caller
 // takes the result back onto its own (UI) thread with `on(context, future).then(…)` of
-// sync/chain.h, which runs nothing once the context is gone, and handles a failure at the end
+// util/chain.h, which runs nothing once the context is gone, and handles a failure at the end
 // of the chain (`always`, or the chain's QFuture). Futures of this service fail with
 // DatabaseError.
 //
