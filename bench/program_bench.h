@@ -22,7 +22,7 @@
 #include "host/desktop_program.h"
 #include "pages/competition_list_page.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "util/wait.h"

@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPointer>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -123,9 +125,26 @@ void AppFrame::start(PageFactory& pages) {
 }
 
 void AppFrame::navigate(const Page& page) {
-    page_ = page;
-    updateLinks();
-    if (started_ && loggedIn_) showMainWidget(pages_->page(page_, centralWidget()));
+    auto go = [this, page] {
+        page_ = page;
+        updateLinks();
+        if (started_ && loggedIn_) showMainWidget(pages_->page(page_, centralWidget()));
+    };
+    if (auto* leaving = dynamic_cast<LeavingPage*>(main_); leaving && started_ && loggedIn_)
+        leaving->askToLeave(go);
+    else
+        go();
+}
+
+void AppFrame::closeEvent(QCloseEvent* event) {
+    auto* leaving = dynamic_cast<LeavingPage*>(main_);
+    if (mayClose_ || !leaving) return QMainWindow::closeEvent(event);
+    event->ignore();
+    leaving->askToLeave([window = QPointer<AppFrame>(this)] {
+        if (!window) return;
+        window->mayClose_ = true;
+        window->close();
+    });
 }
 
 void AppFrame::onSessionChanged() {

@@ -4,6 +4,7 @@
 // session the main area shows only the log-in page.
 
 #include <QMainWindow>
+#include <functional>
 #include <string>
 
 #include "frame/app_services.h"
@@ -34,6 +35,15 @@ class PageFactory {
     virtual QWidget* page(const Page& page, QWidget* parent) = 0;
 };
 
+// A page that has to finish something before it goes, such as edits not yet saved. The frame
+// asks it before another page replaces it and before the window closes.
+class LeavingPage {
+  public:
+    virtual ~LeavingPage() = default;
+    // Calls `leave` once the page may go; not at all when the user chose to stay.
+    virtual void askToLeave(std::function<void()> leave) = 0;
+};
+
 class AppFrame : public QMainWindow {
     Q_OBJECT
   public:
@@ -57,6 +67,9 @@ class AppFrame : public QMainWindow {
     // waiting save, it does as it is destroyed.
     void closePage();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void onSessionChanged();
     void showForSession();
@@ -71,6 +84,7 @@ class AppFrame : public QMainWindow {
     Page page_;
     bool started_ = false;   // the stored session has been read
     bool loggedIn_ = false;  // what the main area shows: pages or the log-in page
+    bool mayClose_ = false;  // the page agreed to the window closing
 
     QHBoxLayout* barLayout_;
     QPushButton* brand_;

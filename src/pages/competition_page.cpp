@@ -2,6 +2,9 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,11 +17,12 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "frame/confirm.h"
 #include "frame/language.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/vocabulary.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/draw_tab.h"
 #include "pages/publish_panel.h"
 #include "pages/results_tab.h"
@@ -51,7 +55,7 @@ const char* tabKey(CompetitionTab tab) {
     return "";
 }
 
-QWidget* makeTab(CompetitionTab tab, AppServices& services, CompetitionState& state, QWidget* parent) {
+QWidget* makeTab(CompetitionTab tab, AppServices& services, CompetitionSession& state, QWidget* parent) {
     switch (tab) {
         case CompetitionTab::teams:
             return new TeamsTab(services, state, parent);
@@ -106,7 +110,7 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     : QWidget(parent),
       services_(services),
       back_(std::move(back)),
-      state_(std::make_unique<CompetitionState>(services, std::move(id))) {
+      state_(std::make_unique<CompetitionSession>(services.sync, services.accounts, std::move(id))) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -132,6 +136,10 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     titles->addWidget(section_);
     statusNote_ = makeLabel(content_, "muted", true);
     statusNote_->setObjectName("statusNote");
+    undo_ = new QPushButton(QStringLiteral("↶"), content_);
+    undo_->setObjectName("undo");
+    redo_ = new QPushButton(QStringLiteral("↷"), content_);
+    redo_->setObjectName("redo");
     saving_ = makeLabel(content_, "muted");
     saving_->setObjectName("savingState");
     setStyleRole(saving_, "small");
@@ -142,6 +150,13 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     if (!state_->readOnly()) {
         publish_ = new PublishPanel(services_, *state_, content_);
         toolbar->addWidget(publish_);
+    }
+    if (!state_->readOnly()) {
+        toolbar->addWidget(undo_);
+        toolbar->addWidget(redo_);
+    } else {
+        undo_->hide();
+        redo_->hide();
     }
     toolbar->addWidget(saving_);
     column->addLayout(toolbar);
@@ -177,14 +192,77 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     if (state_->readOnly()) new PointerGuard(tabStack_, this);
 
     connect(backButton_, &QPushButton::clicked, this, [this] { back_(); });
-    connect(state_.get(), &CompetitionState::changed, this, &CompetitionPage::updateHeading);
-    connect(state_.get(), &CompetitionState::pendingChanged, this, &CompetitionPage::updateSaving);
+    connect(state_.get(), &CompetitionSession::changed, this, [this](const SessionChange& change) {
+        if (change.whole || change.details) updateHeading();
+    });
+    connect(state_.get(), &CompetitionSession::saveStateChanged, this, &CompetitionPage::updateSaving);
+    connect(state_.get(), &CompetitionSession::undoChanged, this, &CompetitionPage::updateUndo);
+    connect(undo_, &QPushButton::clicked, this, [this] { takeBack(true); });
+    connect(redo_, &QPushButton::clicked, this, [this] { takeBack(false); });
+    if (!state_->readOnly()) {
+        const auto shortcut = [this](const QKeySequence& keys, bool undoing) {
+            auto* made = new QShortcut(keys, this, [this, undoing] { takeBack(undoing); });
+            made->setContext(Qt::WidgetWithChildrenShortcut);
+        };
+        shortcut(QKeySequence::Undo, true);
+        shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false);
+        shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), false);
+        // Text fields keep Ctrl+Z for their own text: here it takes back the edit instead.
+        qApp->installEventFilter(this);
+    }
+    // A keystroke after leaving a field is a new step.
+    connect(qApp, &QApplication::focusChanged, this, [this] { state_->endTyping(); });
     // Deleted on the website: nothing is left to show.
-    connect(state_.get(), &CompetitionState::removed, this, [this] { back_(); });
+    connect(state_.get(), &CompetitionSession::removed, this, [this] { back_(); });
     connect(&services_.language, &Language::changed, this, &CompetitionPage::retranslate);
     setStatus(Status::loading);
     retranslate();
     load();
+}
+
+bool CompetitionPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isAncestorOf(widget)) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+        pressed == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) || pressed == QKeySequence(Qt::CTRL | Qt::Key_Y)) {
+        // Not taken as a key by the field: the page's shortcut runs.
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+void CompetitionPage::takeBack(bool undoing) {
+    CompetitionSession& session = *state_;
+    if (undoing ? !session.canUndo() : !session.canRedo()) return;
+    auto act = [page = QPointer<CompetitionPage>(this), undoing] {
+        if (!page) return;
+        // A field being typed in keeps its text against the record: leaving it first lets it
+        // show what the undo brings back.
+        QWidget* field = QApplication::focusWidget();
+        const bool inPage = field && page->isAncestorOf(field);
+        if (inPage) field->clearFocus();
+        undoing ? page->state_->undo() : page->state_->redo();
+        if (inPage && field) field->setFocus(Qt::OtherFocusReason);
+    };
+    if (undoing ? session.undoReplacesOthers() : session.redoReplacesOthers())
+        ConfirmBox(this, services_.language, services_.language.text("undoReplacesOther"), act);
+    else
+        act();
+}
+
+void CompetitionPage::askToLeave(std::function<void()> leave) {
+    if (!state_->pending()) return leave();
+    on(this, state_->saveNow()).finally([this, leave](std::exception_ptr failure) {
+        if (!failure) return leave();
+        ConfirmBox(this, services_.language, services_.language.text("discardUnsaved"), [this, leave] {
+            state_->discardUnsaved();
+            leave();
+        });
+    });
 }
 
 CompetitionPage::~CompetitionPage() {
@@ -281,7 +359,28 @@ void CompetitionPage::updateHeading() {
 }
 
 void CompetitionPage::updateSaving() {
-    saving_->setText(services_.language.text(state_->pending() ? "saving" : "saved"));
+    const Language& language = services_.language;
+    const auto& failure = state_->saveFailure();
+    saving_->setText(failure                ? language.text("notSaved", {{"reason", *failure}})
+                     : state_->pending() ? language.text("saving")
+                                         : language.text("saved"));
+    setStyleRole(saving_, "muted", !failure);
+    setStyleRole(saving_, "error", failure.has_value());
+}
+
+void CompetitionPage::updateUndo() {
+    const Language& language = services_.language;
+    const auto describe = [&](QPushButton* button, bool can, const char* plain, const char* what,
+                              const EditLabel* label) {
+        const QString text = can ? language.text(what, {{"what", stdText(language.text(label->key, label->values))}})
+                                 : language.text(plain);
+        button->setEnabled(can);
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    };
+    const CompetitionSession& session = *state_;
+    describe(undo_, session.canUndo(), "undo", "undoWhat", session.canUndo() ? &session.undoLabel() : nullptr);
+    describe(redo_, session.canRedo(), "redo", "redoWhat", session.canRedo() ? &session.redoLabel() : nullptr);
 }
 
 void CompetitionPage::retranslate() {
@@ -294,6 +393,7 @@ void CompetitionPage::retranslate() {
     for (std::size_t i = 0; i < kTabs.size(); ++i) tabButtons_[i]->setText(language.text(tabKey(kTabs[i])));
     updateHeading();
     updateSaving();
+    updateUndo();
 }
 
 }  // namespace vb

@@ -1,8 +1,8 @@
 #pragma once
 // The page of one competition: loads the record (downloading it when it is only on the
-// website), shows the toolbar with the publish panel and the saving state, and one of the
-// five tabs. The open competition itself — the record, its results, the change operations
-// and the saving — is the CompetitionState every tab is given.
+// website), shows the toolbar with the publish panel, undo and redo and the saving state, and
+// one of the five tabs. The open competition itself — the record, its results, the edits and
+// the saving — is the CompetitionSession every tab is given.
 
 #include <QWidget>
 #include <array>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/app_frame.h"
 #include "frame/app_services.h"
 
 class QLabel;
@@ -20,23 +21,28 @@ class QVBoxLayout;
 
 namespace vb {
 
-class CompetitionState;
+class CompetitionSession;
 class PublishPanel;
 
 enum class CompetitionTab { teams, draw, scoreCards, results, rules };
 
-class CompetitionPage : public QWidget {
+class CompetitionPage : public QWidget, public LeavingPage {
     Q_OBJECT
   public:
     CompetitionPage(AppServices& services, std::string id, std::function<void()> back,
                     QWidget* parent = nullptr);
-    // Carries out a waiting save.
+    // Hands waiting edits to the sync engine.
     ~CompetitionPage() override;
 
-    CompetitionState& state() { return *state_; }
+    CompetitionSession& state() { return *state_; }
+    // Saves what waits first; asks before edits that could not be saved are dropped.
+    void askToLeave(std::function<void()> leave) override;
     CompetitionTab currentTab() const { return tab_; }
     QWidget* tabWidget() const { return tabWidget_; }
     void showTab(CompetitionTab tab);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     enum class Status { loading, downloading, downloadFailed, open };
@@ -46,11 +52,14 @@ class CompetitionPage : public QWidget {
     void opened();
     void updateHeading();
     void updateSaving();
+    void updateUndo();
+    // Undo or redo, after asking when it would replace what another scorer entered.
+    void takeBack(bool undoing);
     void retranslate();
 
     AppServices& services_;
     std::function<void()> back_;
-    std::unique_ptr<CompetitionState> state_;
+    std::unique_ptr<CompetitionSession> state_;
     Status status_ = Status::loading;
     CompetitionTab tab_ = CompetitionTab::teams;
 
@@ -60,6 +69,8 @@ class CompetitionPage : public QWidget {
     QLabel* section_;
     QLabel* statusNote_;
     PublishPanel* publish_ = nullptr;
+    QPushButton* undo_;
+    QPushButton* redo_;
     QLabel* saving_;
     QLabel* readOnlyNote_;
     QWidget* tabBar_;

@@ -16,7 +16,9 @@
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/text.h"
-#include "pages/competition_state.h"
+#include "entries/entries.h"
+#include "pages/follow_changes.h"
+#include "session/competition_session.h"
 
 namespace vb {
 namespace {
@@ -57,7 +59,7 @@ void showStored(QLineEdit* field, const std::string& stored, bool trimmed) {
 
 }  // namespace
 
-DetailsCard::DetailsCard(AppServices& services, CompetitionState& state, QWidget* parent)
+DetailsCard::DetailsCard(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QFrame(parent), services_(services), state_(state) {
     setObjectName("detailsCard");
     setStyleRole(this, "card");
@@ -115,22 +117,18 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionState& state, QWidget
     connect(toggle_, &QPushButton::toggled, this, &DetailsCard::setOpen);
     for (auto [field, member] : {std::pair{venue_, &Competition::venue}, {dates_, &Competition::dates}}) {
         // Stored trimmed while the field keeps the blanks being typed between words.
-        connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-            state_.changeCompetition([&](Competition c) {
-                c.*member = std::string(trimText(stdText(text)));
-                return c;
-            });
+        connect(field, &QLineEdit::textEdited, this, [this, member, name = field->objectName()](const QString& text) {
+            changeDetails(stdText(name), [&](Competition& c) { c.*member = std::string(trimText(stdText(text))); });
         });
     }
     connect(organisers_, &QLineEdit::editingFinished, this, &DetailsCard::storeOrganisers);
     connect(addOfficial_, &QPushButton::clicked, this, [this] {
-        state_.changeCompetition([](Competition c) {
+        changeDetails("officials", [](Competition& c) {
             c.officials.push_back({c.officials.empty() ? "chief" : "zone", "", Json::object()});
-            return c;
         });
         if (!officials_.empty()) officials_.back().name->setFocus();
     });
-    state_.follow(this, [this] { refresh(); });
+    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
     connect(&services_.language, &Language::changed, this, &DetailsCard::retranslate);
     retranslate();
     refresh();
@@ -216,21 +214,18 @@ void DetailsCard::rebuildOfficials(std::size_t count) {
         officialsGrid_->addWidget(row.name, line, 1);
         officialsGrid_->addWidget(row.remove, line, 2);
         connect(row.role, &QComboBox::activated, this, [this, i, combo = row.role](int) {
-            state_.changeCompetition([&](Competition c) {
+            changeDetails("officials", [&](Competition& c) {
                 if (i < c.officials.size()) c.officials[i].role = stdText(combo->currentData().toString());
-                return c;
             });
         });
         connect(row.name, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            state_.changeCompetition([&](Competition c) {
+            changeDetails("official:" + std::to_string(i), [&](Competition& c) {
                 if (i < c.officials.size()) c.officials[i].name = stdText(text);
-                return c;
             });
         });
         connect(row.remove, &QPushButton::clicked, this, [this, i] {
-            state_.changeCompetition([&](Competition c) {
+            changeDetails("officials", [&](Competition& c) {
                 if (i < c.officials.size()) c.officials.erase(c.officials.begin() + static_cast<long>(i));
-                return c;
             });
         });
         // New rows come last in the focus chain: put them in reading order.
@@ -246,12 +241,16 @@ void DetailsCard::rebuildOfficials(std::size_t count) {
     retranslate();
 }
 
+void DetailsCard::changeDetails(const std::string& field, const std::function<void(Competition&)>& change) {
+    if (!state_.isOpen()) return;
+    Competition details = competitionDetails(state_.competition());
+    change(details);
+    state_.apply(edit::SetDetails{std::move(details), field});
+}
+
 void DetailsCard::storeOrganisers() {
     const std::vector<std::string> names = splitNames(organisers_->text());
-    state_.changeCompetition([&](Competition c) {
-        c.organisers = names;
-        return c;
-    });
+    changeDetails("organisers", [&](Competition& c) { c.organisers = names; });
     // Shows the names as stored, also when they were stored already.
     organisers_->setText(joinNames(state_.competition().organisers));
     shownOrganisers_ = state_.competition().organisers;

@@ -1,9 +1,10 @@
 #pragma once
 // The competition details card of the Teams tab: venue, dates, organisers and officials in a
 // card that opens from its summary line. It redraws itself from the open competition on every
-// change and changes it only through CompetitionState::changeCompetition.
+// change and changes it only through the session's details edit.
 
 #include <QFrame>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@ class QGridLayout;
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+struct Competition;
+class CompetitionSession;
 
 class DetailsCard : public QFrame {
     Q_OBJECT
   public:
-    DetailsCard(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    DetailsCard(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -43,10 +45,12 @@ class DetailsCard : public QFrame {
     void refreshSummary();
     void rebuildOfficials(std::size_t count);
     void retranslate();
+    // The details with `change` made to them, as the edit of `field`.
+    void changeDetails(const std::string& field, const std::function<void(Competition&)>& change);
     void storeOrganisers();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     QPushButton* toggle_;
     QLabel* summary_;
     QWidget* form_;

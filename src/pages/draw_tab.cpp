@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "frame/app_services.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
+#include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
@@ -27,7 +29,7 @@ constexpr int kCardSpacing = 12;
 
 }  // namespace
 
-DrawTab::DrawTab(AppServices& services, CompetitionState& state, QWidget* parent)
+DrawTab::DrawTab(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 16);
@@ -107,7 +109,7 @@ DrawTab::DrawTab(AppServices& services, CompetitionState& state, QWidget* parent
     connect(drawButton_, &QPushButton::clicked, this, &DrawTab::pressDraw);
     connect(undoButton_, &QPushButton::clicked, this, &DrawTab::undo);
     connect(daySelector_, &SegmentedControl::chosen, this, &DrawTab::chooseDay);
-    state_.follow(this, [this] { refresh(); });
+    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
     connect(&services_.language, &Language::changed, this, &DrawTab::refresh);
 
     if (!state_.competition().days.empty()) day_ = state_.competition().days.front().day;
@@ -221,7 +223,7 @@ void DrawTab::refreshCards() {
         for (const std::string& zone : zones)
             cards_.push_back(new DrawZoneCard(
                 services_.language, state_, teamNames_, zone,
-                [this](const CompetitionState::CompetitionChange& change) { hand(change); }, cardArea_));
+                [this](const Edit& edit) { hand(edit); }, cardArea_));
         rebuilt = true;
     }
 
@@ -308,9 +310,7 @@ void DrawTab::pressDraw() {
 void DrawTab::draw() {
     closeConfirmation();
     undoOrder_ = state_.competition().drawOrder;
-    hand([this](Competition competition) {
-        return makeDraw(state_.rules(), std::move(competition), defaultRandomSource());
-    });
+    hand(edit::MakeDraw{QRandomGenerator::global()->generate64()});
 }
 
 void DrawTab::undo() {
@@ -318,9 +318,7 @@ void DrawTab::undo() {
     const DrawOrder order = std::move(*undoOrder_);
     undoOrder_.reset();
     drawButton_->setFocus();
-    hand([this, &order](Competition competition) {
-        return applyDrawOrder(state_.rules(), std::move(competition), order);
-    });
+    hand(edit::RestoreDraw{order});
 }
 
 void DrawTab::closeConfirmation() {
@@ -332,8 +330,8 @@ void DrawTab::closeConfirmation() {
     drawButton_->setFocus();
 }
 
-void DrawTab::hand(const CompetitionState::CompetitionChange& change) {
-    state_.changeCompetition(change);
+void DrawTab::hand(const Edit& edit) {
+    state_.apply(edit);
     // A viewer's state ignores the change: the selectors show the record again.
     if (state_.readOnly()) refresh();
 }

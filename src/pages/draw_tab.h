@@ -1,7 +1,7 @@
 #pragma once
 // The Draw tab: making, redoing and adjusting the peg draw. It shows one day at a time,
-// zone by zone; every action hands a change made by the draw engine to the competition
-// state. The undo of the last new draw lives as long as the tab.
+// zone by zone; every action is a named edit of the open competition. The undo of the last
+// new draw lives as long as the tab.
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "draw/draw_engine.h"
-#include "pages/competition_state.h"
+#include "session/edits.h"
+#include "session/competition_session.h"
 #include "reports/report_document.h"
 
 class QGridLayout;
@@ -30,7 +31,7 @@ class SegmentedControl;
 class DrawTab : public QWidget {
     Q_OBJECT
   public:
-    DrawTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    DrawTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
     ~DrawTab() override;
 
     int selectedDay() const { return day_; }
@@ -63,10 +64,10 @@ class DrawTab : public QWidget {
     void draw();
     void undo();
     void closeConfirmation();
-    void hand(const CompetitionState::CompetitionChange& change);
+    void hand(const Edit& edit);
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     int day_ = 1;
     std::vector<int> days_;               // the day numbers the selector shows
     std::optional<DrawOrder> undoOrder_;  // what "Undo draw" goes back to

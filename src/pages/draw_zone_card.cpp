@@ -76,9 +76,9 @@ const QString& DrawLookup::reserveOption(const Angler& reserve) const {
     return option->second;
 }
 
-DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
+DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionSession& state, QAbstractItemModel* teams,
                            std::string zone,
-                           std::function<void(const CompetitionState::CompetitionChange&)> change,
+                           std::function<void(const Edit&)> change,
                            QWidget* parent)
     : QFrame(parent),
       language_(language),
@@ -318,20 +318,7 @@ void DrawZoneCard::chooseTeam(std::size_t index, int teamIndex) {
         static_cast<std::size_t>(teamIndex) >= competition.teams.size())
         return;
     const std::string teamId = competition.teams[static_cast<std::size_t>(teamIndex)].id;
-    const std::size_t position = rows_[index].position;
-    const std::size_t day = static_cast<std::size_t>(day_);
-    change_([&, teamId, position, day](Competition changed) {
-        if (!changed.drawOrder || day < 1 || day > changed.drawOrder->size()) return changed;
-        DrawOrder order = *changed.drawOrder;
-        std::vector<std::string>* list = order[day - 1].find(zone_);
-        if (!list) return changed;
-        if (position >= list->size()) list->resize(position + 1);
-        // The team that stood here takes the chosen team's old place in this zone, if it had one.
-        const auto from = std::find(list->begin(), list->end(), teamId);
-        if (from != list->end()) *from = (*list)[position];
-        (*list)[position] = teamId;
-        return applyDrawOrder(state_.rules(), std::move(changed), order);
-    });
+    change_(edit::MoveTeamToPeg{day_, zone_, rows_[index].position, teamId});
 }
 
 void DrawZoneCard::chooseAngler(std::size_t index, int option) {
@@ -341,9 +328,7 @@ void DrawZoneCard::chooseAngler(std::size_t index, int option) {
     const std::string scheduled = rows_[index].scheduled;
     std::optional<std::string> chosen;
     if (option > 0) chosen = rows_[index].optionIds[static_cast<std::size_t>(option)];
-    change_([&, scheduled, chosen](Competition changed) {
-        return setSubstitute(state_.rules(), std::move(changed), day_, scheduled, chosen);
-    });
+    change_(edit::SetPegAngler{day_, scheduled, chosen});
 }
 
 }  // namespace vb

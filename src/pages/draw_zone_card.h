@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 
 class QAbstractItemModel;
 class QGridLayout;
@@ -46,8 +46,8 @@ class DrawZoneCard : public QFrame {
   public:
     // `teams` lists the team names in team order (shared by every team selector); `change`
     // hands a change of the competition to the page.
-    DrawZoneCard(const Language& language, const CompetitionState& state, QAbstractItemModel* teams,
-                 std::string zone, std::function<void(const CompetitionState::CompetitionChange&)> change,
+    DrawZoneCard(const Language& language, const CompetitionSession& state, QAbstractItemModel* teams,
+                 std::string zone, std::function<void(const Edit&)> change,
                  QWidget* parent = nullptr);
 
     const std::string& zone() const { return zone_; }
@@ -87,10 +87,10 @@ class DrawZoneCard : public QFrame {
     void chooseAngler(std::size_t index, int option);
 
     const Language& language_;
-    const CompetitionState& state_;
+    const CompetitionSession& state_;
     QAbstractItemModel* teams_;
     std::string zone_;
-    std::function<void(const CompetitionState::CompetitionChange&)> change_;
+    std::function<void(const Edit&)> change_;
     int day_ = 0;
 
     QLabel* heading_;

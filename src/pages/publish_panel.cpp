@@ -15,7 +15,7 @@
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/ids.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "publish/results_document.h"
 #include "util/chain.h"
 #include "sync/publish_client.h"
@@ -34,7 +34,7 @@ QString publishFailureText(const Language& language, std::exception_ptr failure)
     }
 }
 
-PublishPanel::PublishPanel(AppServices& services, CompetitionState& state, QWidget* parent)
+PublishPanel::PublishPanel(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     publish_ = new QPushButton(this);
     publish_->setObjectName("publish");
@@ -78,7 +78,7 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionState& state, QWidg
     connect(copyLink_, &QPushButton::clicked, this, &PublishPanel::copyLink);
     connect(open_, &QPushButton::clicked, this, &PublishPanel::openPage);
     connect(unpublish_, &QPushButton::clicked, this, &PublishPanel::askUnpublish);
-    connect(&state_, &CompetitionState::changed, this, &PublishPanel::update);
+    connect(&state_, &CompetitionSession::changed, this, &PublishPanel::update);
     connect(&services_.language, &Language::changed, this, &PublishPanel::update);
     update();
 }
@@ -92,13 +92,10 @@ void PublishPanel::publish() {
     on(this, services_.publish.publish(document)).finally([this, slug](std::exception_ptr failure) {
         busy_ = false;
         if (failure) return setNote({}, publishFailureText(services_.language, failure));
-        state_.changeCompetition([&slug](Competition competition) {
-            PublishInfo info = competition.publish.value_or(PublishInfo{});
-            info.slug = slug;
-            info.publishedAt = nowIso();
-            competition.publish = std::move(info);
-            return competition;
-        });
+        PublishInfo info = state_.competition().publish.value_or(PublishInfo{});
+        info.slug = slug;
+        info.publishedAt = nowIso();
+        state_.apply(edit::SetPublication{std::move(info)});
         setNote("publishedOk");
     });
     update();
@@ -118,10 +115,7 @@ void PublishPanel::unpublish() {
         .finally([this](std::exception_ptr failure) {
             busy_ = false;
             if (failure) return setNote({}, publishFailureText(services_.language, failure));
-            state_.changeCompetition([](Competition competition) {
-                competition.publish.reset();
-                return competition;
-            });
+            state_.apply(edit::SetPublication{std::nullopt});
             setNote("unpublishedOk");
         });
     update();

@@ -19,7 +19,7 @@
 #include "model/ids.h"
 #include "model/text.h"
 #include "model/vocabulary.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/results_table.h"
 #include "scoring/trophy_statistics.h"
 
@@ -66,7 +66,7 @@ void choose(QComboBox* combo, const QString& value) {
 
 }  // namespace
 
-HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionState& state, QWidget* parent)
+HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QFrame(parent),
       services_(services),
       state_(state),
@@ -114,10 +114,7 @@ HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionState& state, QWi
         const std::vector<std::string> species =
             speciesChoices(state_.ruleView(), state_.competition().heavyFish);
         if (species.empty()) return;
-        state_.changeCompetition([first = species.front()](Competition competition) {
-            competition.heavyFish.push_back({newUuid(), {}, first, 0, {}});
-            return competition;
-        });
+        state_.apply(edit::AddHeavyFish{{newUuid(), {}, species.front(), 0, {}}});
     });
     refresh();
 }
@@ -126,12 +123,12 @@ void HeavyFishCard::addRow() {
     const int index = static_cast<int>(rows_.size());
     const QString suffix = QStringLiteral(":%1").arg(index);
     // Each control changes the entry shown in its row: rows and entries go by position.
-    auto edit = [this, index](auto change) {
-        state_.changeCompetition([index, change](Competition competition) {
-            if (index < static_cast<int>(competition.heavyFish.size()))
-                change(competition.heavyFish[static_cast<std::size_t>(index)]);
-            return competition;
-        });
+    auto edit = [this, index](const char* field, auto change) {
+        const auto& entries = state_.competition().heavyFish;
+        if (index >= static_cast<int>(entries.size())) return;
+        HeavyFishEntry entry = entries[static_cast<std::size_t>(index)];
+        change(entry);
+        state_.apply(edit::SetHeavyFish{std::move(entry), field});
     };
     Row row;
     row.species = new QComboBox(rowArea_);
@@ -156,7 +153,8 @@ void HeavyFishCard::addRow() {
     row.team = makeLabel(rowArea_);
     row.team->setObjectName("heavyTeam" + suffix);
     row.weight = new NumberField(
-        0, [edit](double kg) { edit([kg](HeavyFishEntry& entry) { entry.weightKg = kg; }); }, rowArea_);
+        0, [edit](double kg) { edit("weightKg", [kg](HeavyFishEntry& entry) { entry.weightKg = kg; }); },
+        rowArea_);
     row.weight->setObjectName("heavyWeight" + suffix);
     row.weight->setAlignment(Qt::AlignRight);
     row.star = makeLabel(rowArea_, "muted");
@@ -171,18 +169,16 @@ void HeavyFishCard::addRow() {
 
     connect(row.species, &QComboBox::activated, this, [edit, combo = row.species](int choice) {
         const std::string species = stdText(combo->itemData(choice).toString());
-        edit([species](HeavyFishEntry& entry) { entry.species = species; });
+        edit("species", [species](HeavyFishEntry& entry) { entry.species = species; });
     });
     connect(row.angler, &QComboBox::activated, this, [edit, combo = row.angler](int choice) {
         const std::string angler = stdText(combo->itemData(choice).toString());
-        edit([angler](HeavyFishEntry& entry) { entry.anglerId = angler; });
+        edit("anglerId", [angler](HeavyFishEntry& entry) { entry.anglerId = angler; });
     });
     connect(row.remove, &QPushButton::clicked, this, [this, index] {
-        state_.changeCompetition([index](Competition competition) {
-            if (index < static_cast<int>(competition.heavyFish.size()))
-                competition.heavyFish.erase(competition.heavyFish.begin() + index);
-            return competition;
-        });
+        const auto& entries = state_.competition().heavyFish;
+        if (index < static_cast<int>(entries.size()))
+            state_.apply(edit::RemoveHeavyFish{entries[static_cast<std::size_t>(index)].id});
     });
 
     const int line = index + 1;  // under the heads

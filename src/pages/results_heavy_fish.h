@@ -15,13 +15,13 @@ class QStandardItemModel;
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+class CompetitionSession;
 class NumberField;
 
 class HeavyFishCard : public QFrame {
     Q_OBJECT
   public:
-    HeavyFishCard(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    HeavyFishCard(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
 
     // Shows the state's heavy fish, row by row; rows are added or removed at the end only.
     void refresh();
@@ -43,7 +43,7 @@ class HeavyFishCard : public QFrame {
     void removeLastRow();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     QLabel* title_;
     QLabel* hint_;
     QLabel* empty_;

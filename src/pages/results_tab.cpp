@@ -8,13 +8,14 @@
 
 #include "frame/app_services.h"
 #include "frame/language.h"
+#include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "text/number_format.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
 #include "controls/segmented.h"
 #include "frame/theme.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/results_heavy_fish.h"
 #include "pages/results_medals.h"
 #include "pages/results_table.h"
@@ -40,7 +41,7 @@ std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
 
 }  // namespace
 
-ResultsTab::ResultsTab(AppServices& services, CompetitionState& state, QWidget* parent)
+ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     const Language& language = services_.language;
     auto* column = new QVBoxLayout(this);
@@ -115,7 +116,7 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionState& state, QWidget* 
         showSegment();
         fixTabOrder();
     });
-    state_.follow(this, [this] { refresh(); });
+    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
 }

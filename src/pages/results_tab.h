@@ -14,7 +14,7 @@ class QLabel;
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+class CompetitionSession;
 class HeavyFishCard;
 class MedalView;
 class PdfButton;
@@ -24,7 +24,7 @@ class SegmentedControl;
 class ResultsTab : public QWidget {
     Q_OBJECT
   public:
-    ResultsTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    ResultsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
 
   private:
     enum class Segment { teams, individual, medals };
@@ -38,7 +38,7 @@ class ResultsTab : public QWidget {
     void fixTabOrder();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     Segment segment_ = Segment::teams;
     std::optional<MedalResult> medals_;
     SegmentedControl* segments_;

@@ -14,7 +14,8 @@
 #include "frame/save_file.h"
 #include "frame/theme.h"
 #include "model/ids.h"
-#include "pages/competition_state.h"
+#include "pages/follow_changes.h"
+#include "session/competition_session.h"
 #include "pages/rule_set_files.h"
 #include "pages/rules_editor.h"
 #include "store/competition_store.h"
@@ -23,7 +24,7 @@
 
 namespace vb {
 
-RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* parent)
+RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
@@ -53,7 +54,10 @@ RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* pare
     column->addWidget(warning_);
 
     editor_ = new RulesEditor(
-        services_.language, [this](const RulesEditor::RulesChange& change) { state_.changeRules(change); },
+        services_.language,
+        [this](const RulesEditor::RulesChange& change) {
+            if (state_.isOpen()) state_.apply(rulesEdit(state_.rules(), change(state_.rules())));
+        },
         this);
     column->addWidget(editor_);
     column->addStretch(1);
@@ -62,7 +66,7 @@ RulesTab::RulesTab(AppServices& services, CompetitionState& state, QWidget* pare
     connect(export_, &QPushButton::clicked, this, &RulesTab::exportRules);
     connect(import_, &QPushButton::clicked, this, &RulesTab::chooseImport);
     connect(reset_, &QPushButton::clicked, this, &RulesTab::resetToTemplate);
-    state_.follow(this, [this] { update(); });
+    followChanges(state_, this, [this](const SessionChange&) { update(); });
     connect(&services_.language, &Language::changed, this, &RulesTab::retranslate);
     retranslate();
     update();
@@ -143,10 +147,7 @@ void RulesTab::storeInLibrary(const RuleSet& rules, bool newId) {
             if (failure) return showFailure(failure);
             // Later saves from this competition overwrite the same library entry.
             if (newId)
-                state_.changeRules([id = rules.id()](RuleSet current) {
-                    current.set("id", id);
-                    return current;
-                });
+                state_.apply(edit::SetRule{"id", rules.id()});
             showStatus("savedToLibrary", {{"name", rules.name()}});
         });
 }
@@ -175,7 +176,7 @@ void RulesTab::importFile(const QString& path) {
             if (!read) return showStatus(read.error(), Json::object(), true);
             const RuleSet imported = std::move(*read);
             const auto replace = [this, imported] {
-                state_.changeRules([imported](RuleSet) { return imported; });
+                state_.apply(edit::SetRules{imported});
                 showStatus("rulesImported", {{"name", imported.name()}});
             };
             if (hasCatches(state_.competition()))
@@ -193,7 +194,7 @@ void RulesTab::resetToTemplate() {
     if (!original) return;
     ConfirmBox(this, services_.language,
                services_.language.text("confirmResetRules", {{"name", original->name()}}),
-               [this, fresh = *original] { state_.changeRules([fresh](RuleSet) { return fresh; }); });
+               [this, fresh = *original] { state_.apply(edit::SetRules{fresh}); });
 }
 
 }  // namespace vb

@@ -13,14 +13,14 @@ class QPushButton;
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+class CompetitionSession;
 class RuleSet;
 class RulesEditor;
 
 class RulesTab : public QWidget {
     Q_OBJECT
   public:
-    RulesTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    RulesTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
 
   private:
     void saveToLibrary();
@@ -36,7 +36,7 @@ class RulesTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     QPushButton* save_;
     QPushButton* export_;
     QPushButton* import_;

@@ -11,16 +11,17 @@
 
 #include "frame/app_services.h"
 #include "frame/language.h"
+#include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
 #include "controls/segmented.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "reports/documents.h"
 
 namespace vb {
 
-ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionState& state, QWidget* parent)
+ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 16);
@@ -71,7 +72,7 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionState& state, QWi
 
     connect(days_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseDay);
     connect(zoneControl_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseZone);
-    state_.follow(this, [this] { refresh(); });
+    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
     if (state_.isOpen() && !state_.competition().days.empty()) day_ = state_.competition().days.front().day;
     retranslate();
@@ -216,40 +217,25 @@ void ScoreCardsTab::fill() {
 }
 
 void ScoreCardsTab::write(const CardEdit& edit) {
-    const int dayNumber = day_;
-    const RuleView& rules = state_.ruleView();
-    state_.changeCompetition([&](Competition competition) {
-        auto day = std::find_if(competition.days.begin(), competition.days.end(),
-                                [&](const CompetitionDay& d) { return d.day == dayNumber; });
-        if (day == competition.days.end()) return competition;
-        switch (edit.what) {
-            case CardEdit::What::fish:
-            case CardEdit::What::weight: {
-                GroupCatchChange change;
-                if (edit.what == CardEdit::What::fish)
-                    // A whole number as large as 1e300 parses too; a count stays in range.
-                    change.fish = static_cast<int>(std::min<double>(edit.value, INT_MAX));
-                else
-                    change.weightKg = edit.value;
-                CatchEntry updated =
-                    updateGroupCatch(rules, day->catches.find(edit.id), edit.groupId, change);
-                // Two weights near the largest number add up to infinity, which no record can hold.
-                if (!std::isfinite(updated.weightKg)) break;
-                day->catches.set(edit.id, std::move(updated));
-                break;
-            }
-            case CardEdit::What::anglerPenalty:
-                day->anglerPenalties.set(edit.id, edit.value);
-                break;
-            case CardEdit::What::teamBonus:
-                day->teamBonus.set(edit.id, edit.value != 0);
-                break;
-            case CardEdit::What::teamPenalty:
-                day->teamPenalties.set(edit.id, edit.value);
-                break;
-        }
-        return competition;
-    });
+    const int day = day_;
+    switch (edit.what) {
+        case CardEdit::What::fish:
+        case CardEdit::What::weight:
+            state_.apply(edit::SetCatch{day, edit.id, edit.groupId,
+                                        edit.what == CardEdit::What::fish ? edit::CatchColumn::fish
+                                                                          : edit::CatchColumn::weight,
+                                        edit.value});
+            break;
+        case CardEdit::What::anglerPenalty:
+            state_.apply(edit::SetAnglerPenalty{day, edit.id, edit.value});
+            break;
+        case CardEdit::What::teamBonus:
+            state_.apply(edit::SetTeamBonus{day, edit.id, edit.value != 0});
+            break;
+        case CardEdit::What::teamPenalty:
+            state_.apply(edit::SetTeamPenalty{day, edit.id, edit.value});
+            break;
+    }
     // A viewer's change is ignored: the fields show the stored values again.
     if (state_.readOnly()) fill();
 }

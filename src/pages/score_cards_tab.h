@@ -16,14 +16,14 @@ class QVBoxLayout;
 namespace vb {
 
 struct AppServices;
-class CompetitionState;
+class CompetitionSession;
 class PdfButton;
 class SegmentedControl;
 
 class ScoreCardsTab : public QWidget {
     Q_OBJECT
   public:
-    ScoreCardsTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    ScoreCardsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
 
   private:
     // Follows the state: the choices, the shape of the cards, then their values.
@@ -38,7 +38,7 @@ class ScoreCardsTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     int day_ = 1;
     int labelledDay_ = 0;     // the day the filled cards' button names
     std::string chosenZone_;  // the user's choice

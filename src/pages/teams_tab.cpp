@@ -29,7 +29,9 @@
 #include "model/text.h"
 #include "model/vocabulary.h"
 #include "controls/card_flow.h"
-#include "pages/competition_state.h"
+#include "entries/entries.h"
+#include "pages/follow_changes.h"
+#include "session/competition_session.h"
 #include "pages/details_card.h"
 #include "scoring/medals.h"
 #include "scoring/scoring_engine.h"
@@ -68,37 +70,15 @@ TeamColumns columnsOf(const RuleView& rules) {
     return columns;
 }
 
-// Team and angler changes: the draw's pegs follow at once, so the score cards show the
-// current anglers.
-void changeTeams(CompetitionState& state, const std::function<void(Competition&)>& edit) {
-    state.changeCompetition([&](Competition c) {
-        edit(c);
-        return reapplyDraw(state.rules(), std::move(c));
-    });
-}
-
-void changeAngler(CompetitionState& state, const std::string& id, const std::function<void(Angler&)>& edit) {
-    changeTeams(state, [&](Competition& c) {
-        auto angler =
-            std::find_if(c.anglers.begin(), c.anglers.end(), [&](const Angler& a) { return a.id == id; });
-        if (angler != c.anglers.end()) edit(*angler);
-    });
-}
-
-// The reserve becomes the team's angler for `zone` for the whole competition; whoever held
-// the zone becomes a reserve. Catches stay under the angler they were entered for.
-void substituteForCompetition(Competition& c, const std::string& reserveId, const std::string& zone) {
-    auto reserve =
-        std::find_if(c.anglers.begin(), c.anglers.end(), [&](const Angler& a) { return a.id == reserveId; });
-    if (reserve == c.anglers.end()) return;
-    const std::optional<std::string> teamId = reserve->teamId;
-    for (Angler& angler : c.anglers) {
-        const std::string* start = angler.startZone.get();
-        if (angler.id == reserveId)
-            angler.startZone = zone;
-        else if (angler.teamId == teamId && start && *start == zone)
-            angler.startZone = OptionalNullable<std::string>::null();
-    }
+// One field of an angler: the angler as it is to be.
+void changeAngler(CompetitionSession& state, const std::string& id, const char* field,
+                  const std::function<void(Angler&)>& change) {
+    const auto& anglers = state.competition().anglers;
+    auto angler = std::find_if(anglers.begin(), anglers.end(), [&](const Angler& a) { return a.id == id; });
+    if (angler == anglers.end()) return;
+    Angler changed = *angler;
+    change(changed);
+    state.apply(edit::SetAngler{std::move(changed), field});
 }
 
 Angler newAngler(const std::string& teamId, const std::string* zone) {
@@ -175,7 +155,7 @@ class ReserveTint : public QWidget {
 
 class TeamCard : public QFrame {
   public:
-    TeamCard(AppServices& services, CompetitionState& state, std::string teamId, QWidget* parent)
+    TeamCard(AppServices& services, CompetitionSession& state, std::string teamId, QWidget* parent)
         : QFrame(parent), services_(services), state_(state), teamId_(std::move(teamId)) {
         setObjectName(qtText("team:" + teamId_));
         setStyleRole(this, "card");
@@ -207,29 +187,17 @@ class TeamCard : public QFrame {
         column->addWidget(regionLine_);
 
         connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-            changeTeams(state_, [&](Competition& c) {
-                for (Team& team : c.teams)
-                    if (team.id == teamId_) team.name = stdText(text);
-            });
+            state_.apply(edit::RenameTeam{teamId_, stdText(text)});
         });
         connect(region_, &QLineEdit::textEdited, this, [this](const QString& text) {
-            // A detail: the draw does not depend on it.
-            state_.changeCompetition([&](Competition c) {
-                for (Team& team : c.teams)
-                    if (team.id == teamId_) team.region = stdText(text);
-                return c;
-            });
+            state_.apply(edit::SetTeamRegion{teamId_, stdText(text)});
         });
         connect(delete_, &QPushButton::clicked, this, [this] {
             const Language& language = services_.language;
             ConfirmBox(this, language, language.text("confirmRemoveTeam", {{"name", shownTeam_.name}}),
                        [card = QPointer<TeamCard>(this)] {
                            if (!card) return;
-                           changeTeams(card->state_, [&](Competition& c) {
-                               std::erase_if(c.teams, [&](const Team& t) { return t.id == card->teamId_; });
-                               std::erase_if(c.anglers,
-                                             [&](const Angler& a) { return a.teamId == card->teamId_; });
-                           });
+                           card->state_.apply(edit::RemoveTeam{card->teamId_});
                        });
         });
     }
@@ -413,7 +381,7 @@ class TeamCard : public QFrame {
                         if (index <= 0) return;
                         const std::string zone = columns_.zones[static_cast<std::size_t>(index - 1)];
                         combo->setCurrentIndex(0);  // "Reserve" is always what it shows
-                        changeTeams(state_, [&](Competition& c) { substituteForCompetition(c, id, zone); });
+                        state_.apply(edit::ChooseReserve{id, zone});
                     });
             addAnglerCells(row, line);
             ++line;
@@ -439,12 +407,12 @@ class TeamCard : public QFrame {
         row.name->setObjectName("name" + suffix);
         row.name->setMinimumWidth(140);
         connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            changeAngler(state_, id, [&](Angler& a) { a.name = stdText(text); });
+            changeAngler(state_, id, "name", [&](Angler& a) { a.name = stdText(text); });
         });
         row.number = new NumberField(
             0,
             [this, id](double value) {
-                changeAngler(state_, id, [&](Angler& a) {
+                changeAngler(state_, id, "affiliationNo", [&](Angler& a) {
                     if (value == 0)
                         a.affiliationNo.reset();
                     else
@@ -453,26 +421,26 @@ class TeamCard : public QFrame {
             },
             NumberField::Options{.wholeOnly = true}, body_);
         row.number->setObjectName("affiliationNo" + suffix);
-        const auto keyList = [&](const char* name, const std::vector<std::string>& keys, QLabel*& label,
-                                 const std::function<void(Angler&, std::optional<double>)>& store) {
+        const auto keyList = [&](const char* name, const char* field, const std::vector<std::string>& keys,
+                                 QLabel*& label, const std::function<void(Angler&, std::optional<double>)>& store) {
             auto* combo = new QComboBox(body_);
             combo->setObjectName(name + suffix);
             combo->addItem(QStringLiteral("–"));
             label = nameLabel(combo);
             for (const std::string& key : keys) combo->addItem(qtText(key));
-            connect(combo, &QComboBox::activated, this, [this, id, keys, store](int index) {
+            connect(combo, &QComboBox::activated, this, [this, id, field, keys, store](int index) {
                 // A key that is not a number does not survive being stored as one.
                 const std::optional<double> value =
                     index <= 0 ? std::nullopt : numberOfKey(keys[static_cast<std::size_t>(index - 1)]);
-                changeAngler(state_, id, [&](Angler& a) { store(a, value); });
+                changeAngler(state_, id, field, [&](Angler& a) { store(a, value); });
             });
             return combo;
         };
         if (columns_.helper)
-            row.helper = keyList("helper", columns_.helperKeys, row.helperName,
+            row.helper = keyList("helper", "helperRating", columns_.helperKeys, row.helperName,
                                  [](Angler& a, std::optional<double> value) { a.helperRating = value; });
         if (columns_.category)
-            row.category = keyList("category", columns_.categoryKeys, row.categoryName,
+            row.category = keyList("category", "category", columns_.categoryKeys, row.categoryName,
                                    [](Angler& a, std::optional<double> value) {
                                        a.category = value ? OptionalNullable<double>(*value)
                                                           : OptionalNullable<double>::null();
@@ -480,7 +448,7 @@ class TeamCard : public QFrame {
         row.nominated = new QCheckBox(body_);
         row.nominated->setObjectName("nominated" + suffix);
         connect(row.nominated, &QCheckBox::clicked, this, [this, id](bool checked) {
-            changeAngler(state_, id, [&](Angler& a) { a.nominated = checked; });
+            changeAngler(state_, id, "nominated", [&](Angler& a) { a.nominated = checked; });
         });
         row.remove = new QPushButton(QStringLiteral("×"), body_);
         row.remove->setObjectName("deleteAngler" + suffix);
@@ -529,7 +497,7 @@ class TeamCard : public QFrame {
 
     void addAngler(const std::string* zone) {
         const Angler angler = newAngler(teamId_, zone);
-        changeTeams(state_, [&](Competition& c) { c.anglers.push_back(angler); });
+        state_.apply(edit::AddAngler{angler});
         if (auto* field = body_->findChild<QLineEdit*>(qtText("name:" + angler.id))) field->setFocus();
     }
 
@@ -541,14 +509,12 @@ class TeamCard : public QFrame {
         ConfirmBox(this, language, language.text("confirmRemoveAngler", {{"name", name}}),
                    [card = QPointer<TeamCard>(this), id] {
                        if (!card) return;
-                       changeTeams(card->state_, [&](Competition& c) {
-                           std::erase_if(c.anglers, [&](const Angler& a) { return a.id == id; });
-                       });
+                       card->state_.apply(edit::RemoveAngler{id});
                    });
     }
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     std::string teamId_;
     QLineEdit* name_;
     QPushButton* delete_;
@@ -568,7 +534,7 @@ class TeamCard : public QFrame {
     TeamColumns columns_;
 };
 
-TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* parent)
+TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
     : QWidget(parent), services_(services), state_(state) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 16);
@@ -635,29 +601,30 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionState& state, QWidget* pare
     column->addStretch(1);
 
     // Section, division and level are details: the draw does not depend on them.
-    const auto storeChoice = [this](std::string Competition::*member, QComboBox* combo) {
-        connect(combo, &QComboBox::activated, this, [this, member, combo] {
-            state_.changeCompetition([&](Competition c) {
-                c.*member = stdText(combo->currentData().toString());
-                return c;
-            });
+    const auto storeDetail = [this](std::string Competition::*member, const char* field, std::string value) {
+        if (!state_.isOpen()) return;
+        Competition details = competitionDetails(state_.competition());
+        details.*member = std::move(value);
+        state_.apply(edit::SetDetails{std::move(details), field});
+    };
+    const auto storeChoice = [this, storeDetail](std::string Competition::*member, const char* field,
+                                                 QComboBox* combo) {
+        connect(combo, &QComboBox::activated, this, [storeDetail, member, field, combo] {
+            storeDetail(member, field, stdText(combo->currentData().toString()));
         });
     };
-    storeChoice(&Competition::section, section_);
-    storeChoice(&Competition::division, division_);
+    storeChoice(&Competition::section, "section", section_);
+    storeChoice(&Competition::division, "division", division_);
     // Also a suggestion taken from the list; the text is stored as typed.
-    connect(level_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(level_, &QLineEdit::textChanged, this, [this, storeDetail](const QString& text) {
         if (!state_.isOpen() || stdText(text) == state_.competition().level) return;
-        state_.changeCompetition([&](Competition c) {
-            c.level = stdText(text);
-            return c;
-        });
+        storeDetail(&Competition::level, "level", stdText(text));
     });
     connect(newTeam_, &QLineEdit::textChanged, this,
             [this](const QString& text) { addTeam_->setEnabled(!isBlank(stdText(text))); });
     connect(newTeam_, &QLineEdit::returnPressed, this, &TeamsTab::addTeam);
     connect(addTeam_, &QPushButton::clicked, this, &TeamsTab::addTeam);
-    state_.follow(this, [this] { refresh(); });
+    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
     connect(&services_.language, &Language::changed, this, &TeamsTab::retranslate);
     addTeam_->setEnabled(false);
     retranslate();
@@ -712,9 +679,7 @@ void TeamsTab::refreshCards() {
 void TeamsTab::addTeam() {
     const std::string name(trimText(stdText(newTeam_->text())));
     if (name.empty()) return;
-    changeTeams(state_, [&](Competition& c) {
-        c.teams.push_back(Team{newUuid(), name, {}, Json::object()});
-    });
+    state_.apply(edit::AddTeam{Team{newUuid(), name, {}, Json::object()}});
     newTeam_->clear();
     newTeam_->setFocus();
 }

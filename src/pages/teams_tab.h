@@ -22,7 +22,7 @@ namespace vb {
 struct AppServices;
 
 class CardFlow;
-class CompetitionState;
+class CompetitionSession;
 class DetailsCard;
 class TeamCard;
 struct TeamColumns;
@@ -30,7 +30,7 @@ struct TeamColumns;
 class TeamsTab : public QWidget {
     Q_OBJECT
   public:
-    TeamsTab(AppServices& services, CompetitionState& state, QWidget* parent = nullptr);
+    TeamsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
     ~TeamsTab() override;
 
     DetailsCard* detailsCard() const { return details_; }
@@ -42,7 +42,7 @@ class TeamsTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionState& state_;
+    CompetitionSession& state_;
     QLabel* sectionLabel_;
     QComboBox* section_;
     QLabel* divisionLabel_;

@@ -15,7 +15,7 @@
 #include "frame/language.h"
 #include "frame_test_support.h"
 #include "pages/competition_list_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/publish_panel.h"
 #include "program_fixture.h"
 #include "publish/results_document.h"
@@ -52,7 +52,7 @@ struct CompetitionPageTest : ::testing::Test {
         EXPECT_TRUE(record);
         return record.value_or(CompetitionRecord{});
     }
-    static void rename(CompetitionState& state, const std::string& venue) {
+    static void rename(CompetitionSession& state, const std::string& venue) {
         state.changeCompetition([&](Competition competition) {
             competition.venue = venue;
             return competition;
@@ -279,7 +279,7 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
         };
     };
     CompetitionPage* page = open(app, save(app, record));
-    CompetitionState& state = page->state();
+    CompetitionSession& state = page->state();
 
     state.changeRules(withDays(2));
     ASSERT_EQ(state.competition().days.size(), 2u);

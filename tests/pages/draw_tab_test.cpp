@@ -14,7 +14,7 @@
 #include "frame/language.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "program_fixture.h"
 #include "support/championship.h"
 #include "support/test_server.h"

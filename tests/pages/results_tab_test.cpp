@@ -20,7 +20,7 @@
 #include "controls/number_field.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/results_table.h"
 #include "program_fixture.h"
 #include "reports/pdf_tools.h"
@@ -159,7 +159,7 @@ struct ResultsTabTest : ::testing::Test {
             20000));
         return tab;
     }
-    CompetitionState& state() { return page->state(); }
+    CompetitionSession& state() { return page->state(); }
     Language& language() { return app->services().language; }
     ResultsTable* table(const char* name) { return app->find<ResultsTable>(name); }
     SegmentedControl* segments() { return app->find<SegmentedControl>("resultsSegment"); }

@@ -9,7 +9,7 @@
 #include "accessibility.h"
 #include "frame_test_support.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "program_fixture.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
@@ -57,7 +57,7 @@ struct RulesTabTest : ::testing::Test {
         QTest::keyClicks(box, text);
     }
     QLabel* status() { return app->find<QLabel>("rulesStatus"); }
-    const CompetitionState& state() { return page->state(); }
+    const CompetitionSession& state() { return page->state(); }
     std::vector<int> days() {
         std::vector<int> numbers;
         for (const CompetitionDay& day : state().competition().days) numbers.push_back(day.day);

@@ -17,7 +17,7 @@
 #include "frame/pdf_button.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "program_fixture.h"
 #include "scoring/scoring_engine.h"
 #include "store/competition_store.h"
@@ -46,7 +46,7 @@ struct ScoreCardsTest : ::testing::Test {
         QApplication::processEvents();
         return page->tabWidget();
     }
-    CompetitionState& state() { return page->state(); }
+    CompetitionSession& state() { return page->state(); }
 
     // The record as the store holds it once the waiting save has landed.
     CompetitionRecord stored() {

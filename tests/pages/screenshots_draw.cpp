@@ -8,7 +8,7 @@
 #include "frame/confirm.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/draw_tab.h"
 #include "program_fixture.h"
 #include "shots.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "program_fixture.h"
 #include "shots.h"
 #include "support/championship.h"

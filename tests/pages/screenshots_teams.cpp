@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/details_card.h"
 #include "pages/teams_tab.h"
 #include "program_fixture.h"

@@ -16,7 +16,7 @@
 #include "controls/number_field.h"
 #include "model/vocabulary.h"
 #include "pages/competition_page.h"
-#include "pages/competition_state.h"
+#include "session/competition_session.h"
 #include "pages/details_card.h"
 #include "program_fixture.h"
 #include "scoring/scoring_engine.h"
@@ -445,7 +445,7 @@ TEST_F(TeamsTabTest, AViewersEditsChangeNothing) {
     chooseIndex(in<QComboBox>(team, "substitute:" + reserveId), 2);
     click(in<QPushButton>(team, "deleteTeam"));
     confirm();
-    QTest::qWait(CompetitionState::kSaveDelayMs + 200);
+    QTest::qWait(CompetitionSession::kSaveDelayMs + 200);
     EXPECT_FALSE(app.page<CompetitionPage>()->state().pending());
     EXPECT_EQ(*waitFor(app.services().store.get(record.id)), before);
 }
