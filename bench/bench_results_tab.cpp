@@ -20,11 +20,9 @@ void BM_ResultsTabShownAfterACatchChanged(benchmark::State& state) {
         [&] {
             scoreCards->click();
             BenchProgram::settle();
-            page->state().changeCompetition([&](Competition competition) {
-                CatchEntry& entry = competition.days.front().catches.begin()->second;
-                entry.weightKg += extra;
-                return competition;
-            });
+            const auto& [anglerId, entry] = *page->state().competition().days.front().catches.begin();
+            const double kg = groupCatch(page->state().ruleView(), &entry, "").weightKg;
+            page->state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, kg + extra});
             extra = -extra;
             BenchProgram::settle();
         });

@@ -19,7 +19,7 @@ namespace vb {
 RuleSetsPage::RuleSetsPage(AppServices& services, QWidget* parent)
     : ScrollPage(parent, 1100), services_(services) {
     saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(kSaveDelayMs);
+    saveTimer_.setInterval(kEditSaveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &RuleSetsPage::saveNow);
     services_.sync.onStoreChange(this, [this](const std::string& id) {
         if (id == kLibraryId) reload();

@@ -11,6 +11,7 @@
 #include "frame/app_frame.h"
 #include "frame/page_parts.h"
 #include "model/rule_set.h"
+#include "session/competition_session.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -22,8 +23,6 @@ class RulesEditor;
 class RuleSetsPage : public ScrollPage {
     Q_OBJECT
   public:
-    static constexpr int kSaveDelayMs = 400;
-
     explicit RuleSetsPage(AppServices& services, QWidget* parent = nullptr);
     // Carries out a waiting save.
     ~RuleSetsPage() override;

@@ -144,7 +144,7 @@ void CompetitionSession::queueSave(const ChangeList& changes, const std::string&
             unsaved_[it->second] = std::move(entry);
     }
     // A failed save is tried again on its own timer.
-    if (!failure_) saveTimer_.start(kSaveDelayMs);
+    if (!failure_) saveTimer_.start(kEditSaveDelayMs);
     if (!wasPending) Q_EMIT saveStateChanged();
 }
 

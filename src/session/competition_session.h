@@ -34,7 +34,7 @@ class Accounts;
 class SyncEngine;
 
 // How long edits wait for more before they are saved together.
-inline constexpr int kSaveDelayMs = 400;
+inline constexpr int kEditSaveDelayMs = 400;
 
 class CompetitionSession : public QObject {
     Q_OBJECT

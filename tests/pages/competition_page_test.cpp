@@ -53,10 +53,9 @@ struct CompetitionPageTest : ::testing::Test {
         return record.value_or(CompetitionRecord{});
     }
     static void rename(CompetitionSession& state, const std::string& venue) {
-        state.changeCompetition([&](Competition competition) {
-            competition.venue = venue;
-            return competition;
-        });
+        Competition details = competitionDetails(state.competition());
+        details.venue = venue;
+        state.apply(edit::SetDetails{details, "venue"});
     }
     static bool saved(CompetitionPage* page) {
         return QTest::qWaitFor([&] { return !page->state().pending(); }, 20000);
@@ -112,10 +111,7 @@ TEST_F(CompetitionPageTest, TabsStayWhenLeftAndCatchUpWithChangesMadeMeanwhile) 
 
     // A change while the Results tab is hidden shows when it comes back, in the same tab.
     click(app.find<QPushButton>("tab:teams"));
-    page->state().changeCompetition([](Competition competition) {
-        competition.teams.front().name = "Nuwe Naam";
-        return competition;
-    });
+    page->state().apply(edit::RenameTeam{page->state().competition().teams.front().id, "Nuwe Naam"});
     click(app.find<QPushButton>("tab:results"));
     EXPECT_EQ(page->tabWidget(), results.data());
     auto* table = results->findChild<QAbstractItemView*>("teamResultsTable");
@@ -256,10 +252,7 @@ TEST_F(CompetitionPageTest, AViewerOnlyLooks) {
     EXPECT_FALSE(app.find<QLabel>("savingState")->isVisible());
 
     rename(page->state(), "Nie myne nie");
-    page->state().changeRules([](RuleSet rules) {
-        rules.set("name", Json("Ander reëls"));
-        return rules;
-    });
+    page->state().apply(edit::SetRule{"name", "Ander reëls"});
     EXPECT_FALSE(page->state().pending());
     EXPECT_EQ(page->state().record(), before);
     click(app.find<QPushButton>("back"));
@@ -281,27 +274,25 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
     CompetitionPage* page = open(app, save(app, record));
     CompetitionSession& state = page->state();
 
-    state.changeRules(withDays(2));
+    const auto changeRules = [&](const std::function<RuleSet(RuleSet)>& change) {
+        state.apply(rulesEdit(state.rules(), change(state.rules())));
+    };
+    changeRules(withDays(2));
     ASSERT_EQ(state.competition().days.size(), 2u);
-    state.changeRules(withDays(4));
+    changeRules(withDays(4));
     ASSERT_EQ(state.competition().days.size(), 4u);
     // The new day is drawn from the draw order when it has one for day 4, else left empty.
     EXPECT_EQ(state.competition().days[3].day, 4);
     EXPECT_TRUE(state.competition().days[3].catches.empty());
 
     // A day with catches stays.
-    state.changeCompetition([](Competition competition) {
-        CatchEntry entry;
-        entry.fish = 2;
-        competition.days[2].catches.set(competition.anglers.front().id, entry);
-        return competition;
-    });
-    state.changeRules(withDays(2));
+    state.apply(edit::SetCatch{3, state.competition().anglers.front().id, "", edit::CatchColumn::fish, 2});
+    changeRules(withDays(2));
     ASSERT_EQ(state.competition().days.size(), 3u);
     EXPECT_EQ(state.competition().days[2].day, 3);
 
     // Rules with issues are kept but the days stay as they are.
-    state.changeRules([](RuleSet rules) {
+    changeRules([](RuleSet rules) {
         rules.set("structure.days", Json(1));
         rules.set("structure.zones", Json::array());
         return rules;
@@ -329,10 +320,9 @@ TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
     EXPECT_EQ(httpStatus("/c/" + slug), 200);
 
     // Republishing after a rename keeps the address.
-    page->state().changeCompetition([](Competition competition) {
-        competition.name = "Nuwe naam";
-        return competition;
-    });
+    Competition details = competitionDetails(page->state().competition());
+    details.name = "Nuwe naam";
+    page->state().apply(edit::SetDetails{details, "name"});
     click(app.find<QPushButton>("publish"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.find<QPushButton>("publish")->isEnabled(); }, 20000));
     EXPECT_EQ(page->state().competition().publish->slug, slug);

@@ -296,11 +296,11 @@ TEST_F(DrawTabTest, ChoosingTheTeamAtAnotherPegSwapsThemOnThatDayOnly) {
 
     // A change that moves no team still shows in the rows it touches: a renamed angler.
     const std::string fishesA3 = slotAt(page->state().competition(), 2, "A3")->anglerId;
-    page->state().changeCompetition([&](Competition c) {
-        for (Angler& angler : c.anglers)
-            if (angler.id == fishesA3) angler.name = "Nuwe Naam";
-        return c;
-    });
+    for (Angler angler : page->state().competition().anglers)
+        if (angler.id == fishesA3) {
+            angler.name = "Nuwe Naam";
+            page->state().apply(edit::SetAngler{angler, "name"});
+        }
     QComboBox* anglerAtA3 = selector(app, "A3", "angler");
     ASSERT_NE(anglerAtA3, nullptr);
     EXPECT_TRUE(anglerAtA3->currentText().contains("Nuwe Naam")) << anglerAtA3->currentText().toStdString();

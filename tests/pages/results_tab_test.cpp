@@ -218,13 +218,12 @@ TEST_F(ResultsTabTest, EveryCellIsWhatTheEnginesComputeAndChangesUpdateRowsInPla
     ResultsTable* teams = table("teamResultsTable");
     int resets = 0;
     QObject::connect(&teams->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    state().changeCompetition([](Competition competition) {
-        CatchEntry& entry = competition.days.front().catches.begin()->second;
-        entry.fish += 6;
-        entry.weightKg += 4.5;
-        entry.groups.reset();
-        return competition;
-    });
+    {
+        const auto& [anglerId, entry] = *state().competition().days.front().catches.begin();
+        const GroupCatch first = groupCatch(state().ruleView(), &entry, "");
+        state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::fish, first.fish + 6.0});
+        state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, first.weightKg + 4.5});
+    }
     EXPECT_EQ(texts(teams), expectedTables(state().record(), "af").teams);
     language().setLang("en");
     EXPECT_EQ(heads(teams).front(), "Pos.");
@@ -326,23 +325,26 @@ TEST_F(ResultsTabTest, MedalsFollowTheRulesAndTheWarningNamesAnglersWithoutACate
                   "Geen hengelaars in hierdie kategorie nie.");
 
     // The 21st angler fishes: the warning counts them instead.
-    state().changeCompetition([](Competition competition) {
+    {
+        // A reserve of t1 fishes day 1 in place of one of its anglers.
         Angler extra;
         extra.id = "h21";
         extra.name = "Hengelaar 21";
         extra.teamId = "t1";
-        competition.anglers.push_back(extra);
-        competition.days[0].subZones[2].slots.push_back({SlotKind::angler, "C99", "h21", "", {}});
-        return competition;
-    });
+        extra.startZone = OptionalNullable<std::string>::null();
+        state().apply(edit::AddAngler{extra});
+        const Slot& slot = state().competition().days[0].subZones[2].slots.front();
+        state().apply(edit::SetPegAngler{1, slot.anglerId, std::string("h21")});
+    }
     EXPECT_EQ(stdText(warning->text()),
               "Sonder kategorie, dus geen medalje nie: 21 hengelaars. Kies 'n kategorie by Spanne.");
 
     // One of them gets a category and wins its gold; the other 20 are named again.
-    state().changeCompetition([](Competition competition) {
-        competition.anglers[0].category = 2.0;
-        return competition;
-    });
+    {
+        Angler first = state().competition().anglers[0];
+        first.category = 2.0;
+        state().apply(edit::SetAngler{first, "category"});
+    }
     EXPECT_EQ(stdText(warning->text()),
               translate("uncategorisedNote",
                         {{"names", joined(std::vector<std::string>(names.begin() + 1, names.end()))}}, "af"));
@@ -352,10 +354,7 @@ TEST_F(ResultsTabTest, MedalsFollowTheRulesAndTheWarningNamesAnglersWithoutACate
     EXPECT_EQ(column(texts(table("medalTable")), 1), (std::vector<std::string>{"Gauteng", "Vrystaat"}));
 
     // Medals switched off: the segment and the document go, and the team results show.
-    state().changeRules([](RuleSet rules) {
-        rules.set("medals.enabled", false);
-        return rules;
-    });
+    state().apply(edit::SetRule{"medals.enabled", false});
     EXPECT_EQ(segments()->count(), 2);
     EXPECT_EQ(segments()->current(), 0);
     EXPECT_TRUE(table("teamResultsTable")->isVisible());

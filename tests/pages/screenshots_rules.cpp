@@ -45,14 +45,13 @@ TEST(Screenshots, RulesTab) {
         shots.take(&window, "rules-disabled");
 
         // Several issues, each beside its row.
-        page->state().changeRules([](RuleSet rules) {
-            rules.set("name", "");
-            rules.set("structure.zones", {"A", "A", "b"});
-            rules.set("catch.pointsPerFish", 0);
-            rules.set("catch.pointsPerKg", 0);
-            setHandicapEntry(rules, "helperRating", "6", -1.5);
-            return rules;
-        });
+        RuleSet rules = page->state().rules();
+        rules.set("name", "");
+        rules.set("structure.zones", {"A", "A", "b"});
+        rules.set("catch.pointsPerFish", 0);
+        rules.set("catch.pointsPerKg", 0);
+        setHandicapEntry(rules, "helperRating", "6", -1.5);
+        page->state().apply(edit::SetRules{rules});
         shots.take(&window, "rules-issues");
         window.resize(1024, 700);
         shots.take(&window, "rules-issues-narrow");

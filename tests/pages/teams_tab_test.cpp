@@ -445,7 +445,7 @@ TEST_F(TeamsTabTest, AViewersEditsChangeNothing) {
     chooseIndex(in<QComboBox>(team, "substitute:" + reserveId), 2);
     click(in<QPushButton>(team, "deleteTeam"));
     confirm();
-    QTest::qWait(CompetitionSession::kSaveDelayMs + 200);
+    QTest::qWait(kEditSaveDelayMs + 200);
     EXPECT_FALSE(app.page<CompetitionPage>()->state().pending());
     EXPECT_EQ(*waitFor(app.services().store.get(record.id)), before);
 }
