@@ -80,25 +80,41 @@ ChangeList placed(const CompetitionRecord& current, ChangeList changes,
         const std::vector<std::string> ids = listIds(current.competition, prefix);
         std::map<std::string, std::size_t> position;
         for (std::size_t i = 0; i < ids.size(); ++i) position.emplace(ids[i], i);
-        // The list as it will be: current items, and each returning one after its neighbour.
+        // The list as it will be: current items, and each returning one after its neighbour
+        // (which may itself be returning: those go in first).
         std::vector<std::string> order = ids;
         std::vector<std::size_t> returning;
         for (std::size_t index : indexes) {
             const std::string id = changes[index].key.substr(prefix.size());
-            if (position.count(id)) {
+            if (position.count(id))
                 changes[index].value[kOrder] = static_cast<std::int64_t>(position.at(id));
-                continue;
+            else
+                returning.push_back(index);
+        }
+        std::vector<std::size_t> waiting = returning;
+        while (!waiting.empty()) {
+            std::vector<std::size_t> later;
+            for (std::size_t index : waiting) {
+                auto neighbour = previous.find(changes[index].key);
+                auto at = order.end();
+                if (neighbour != previous.end() && neighbour->second.empty()) {
+                    at = order.begin();
+                } else if (neighbour != previous.end()) {
+                    auto found = std::find(order.begin(), order.end(), neighbour->second);
+                    if (found == order.end()) {
+                        later.push_back(index);
+                        continue;
+                    }
+                    at = found + 1;
+                }
+                order.insert(at, changes[index].key.substr(prefix.size()));
             }
-            returning.push_back(index);
-            auto neighbour = previous.find(changes[index].key);
-            auto at = order.begin();
-            if (neighbour != previous.end() && !neighbour->second.empty()) {
-                auto found = std::find(order.begin(), order.end(), neighbour->second);
-                at = found == order.end() ? order.end() : found + 1;
-            } else if (neighbour == previous.end()) {
-                at = order.end();
+            // Neighbours that are nowhere: those items go last, in key order.
+            if (later.size() == waiting.size()) {
+                for (std::size_t index : later) order.push_back(changes[index].key.substr(prefix.size()));
+                later.clear();
             }
-            order.insert(at, id);
+            waiting = std::move(later);
         }
         if (returning.empty()) continue;
         // Between the places of the staying items around it: a fraction never ties with them.
@@ -151,6 +167,9 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
         step.after.push_back(std::move(after[i]));
     }
     if (step.after.empty()) return {};
+    // Read back from the entries, the record holds its pieces exactly as the stored record
+    // that takes the same entries does (an unknown-members object left empty, say).
+    patchRecord(record, step.after);
     step.previousAfter = previousItems(record, step.after);
     ChangeList changed = step.after;
 

@@ -294,7 +294,22 @@ void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::s
                 keys.insert("draw");
                 for (const CompetitionDay& day : c.days) keys.insert("day:" + dayText(day.day));
             } else if constexpr (std::is_same_v<E, edit::SetPegAngler>) {
-                keys.insert("day:" + dayText(e.day));
+                // What was entered for a peg follows the peg to whoever fishes it now.
+                const std::string n = dayText(e.day);
+                std::set<std::string> fishers{e.scheduledId};
+                if (e.chosen) fishers.insert(*e.chosen);
+                if (const CompetitionDay* day = findDay(c, e.day); day && day->substitutes)
+                    for (const auto& [drawn, substitute] : *day->substitutes)
+                        if (drawn == e.scheduledId || (e.chosen && substitute == *e.chosen)) {
+                            fishers.insert(drawn);
+                            fishers.insert(substitute);
+                        }
+                for (const std::string& id : fishers) {
+                    keys.insert("catch:" + n + ":" + id);
+                    keys.insert("pen:" + n + ":" + id);
+                }
+                keys.insert("day:" + n);
+                drawKeys(c, keys);
             } else if constexpr (std::is_same_v<E, edit::SetRule> || std::is_same_v<E, edit::SetRules>) {
                 keys.insert("rules");
                 keys.insert("draw");

@@ -27,6 +27,69 @@ std::map<std::string, Json> byKey(const ChangeList& changes) {
     return map;
 }
 
+// Where two records differ, for a failure message: the keys whose entries differ.
+std::string difference(const CompetitionRecord& a, const CompetitionRecord& b) {
+    if (a == b) return "no difference";
+    std::string keys;
+    const EntryMap entriesA = toEntries(a), entriesB = toEntries(b);
+    for (const EntryChange& change : diffEntries(entriesA, entriesB)) {
+        const Json* was = entriesA.find(change.key);
+        keys += change.key + ": " + (was ? toJsonText(*was) : "absent") + " -> " + toJsonText(change.value) + "\n";
+        if (keys.size() > 3000) break;
+    }
+    const auto ids = [](const auto& items) {
+        std::string out;
+        for (const auto& item : items) out += item.id + " ";
+        return out;
+    };
+    const Competition &x = a.competition, &y = b.competition;
+    if (ids(x.teams) != ids(y.teams)) keys += "teams: " + ids(x.teams) + "| " + ids(y.teams) + "\n";
+    if (ids(x.anglers) != ids(y.anglers)) keys += "anglers: " + ids(x.anglers) + "| " + ids(y.anglers) + "\n";
+    if (ids(x.heavyFish) != ids(y.heavyFish)) keys += "heavy: " + ids(x.heavyFish) + "| " + ids(y.heavyFish) + "\n";
+    for (std::size_t d = 0; d < x.days.size() && d < y.days.size(); ++d) {
+        const CompetitionDay &p = x.days[d], &q = y.days[d];
+        if (p.subZones != q.subZones) keys += "day " + std::to_string(p.day) + " subZones\n";
+        if (p.catches != q.catches) keys += "day " + std::to_string(p.day) + " catches\n";
+        if (p.anglerPenalties != q.anglerPenalties) keys += "day " + std::to_string(p.day) + " penalties\n";
+        if (p.substitutes != q.substitutes)
+            keys += "day " + std::to_string(p.day) + " substitutes " + (p.substitutes ? "set" : "none") + "/" +
+                    (q.substitutes ? "set" : "none") + "\n";
+        if (p.extra != q.extra) keys += "day extra\n";
+    }
+    if (x.drawOrder != y.drawOrder) keys += "drawOrder\n";
+    if (keys.empty()) {
+        const Json patch = Json::diff(toJson(a), toJson(b));
+        for (std::size_t i = 0; i < patch.size() && i < 6; ++i) keys += toJsonText(patch[i]).substr(0, 300) + "\n";
+    }
+    return keys;
+}
+
+// The record with each day's maps in key order. Their order is not carried by the entries:
+// another computer holds a day's catches in the order it received them, so an undo brings back
+// the values of a removed catch, not its place among the others.
+CompetitionRecord keyOrdered(CompetitionRecord record) {
+    const auto sortMap = [](auto& map) {
+        auto items = std::vector(map.begin(), map.end());
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::decay_t<decltype(map)> sorted;
+        for (auto& [key, value] : items) sorted.append(key, value);
+        map = std::move(sorted);
+    };
+    for (CompetitionDay& day : record.competition.days) {
+        sortMap(day.catches);
+        sortMap(day.anglerPenalties);
+        sortMap(day.teamPenalties);
+        sortMap(day.teamBonus);
+    }
+    return record;
+}
+
+// A generated competition as the store gives it back: every piece read from its JSON.
+CompetitionRecord championship(test::ChampionshipOptions options) {
+    const CompetitionRecord made = test::makeChampionship(options);
+    return *recordFromJson(recordToJson(made));
+}
+
 // Random edits of every kind over what the record holds now.
 class EditMaker {
   public:
@@ -42,7 +105,7 @@ class EditMaker {
             case 0:
             case 1:
             case 2:
-                return edit::SetCatch{day, anglerId, index(2) ? "" : "g1",
+                return edit::SetCatch{day, anglerId, groupOf(record),
                                       index(2) ? edit::CatchColumn::fish : edit::CatchColumn::weight,
                                       static_cast<double>(index(40)) / 4};
             case 3:
@@ -113,6 +176,13 @@ class EditMaker {
 
   private:
     std::size_t index(std::size_t count) { return count == 0 ? 0 : random_() % count; }
+    // A score-card column's group: one of the rules' groups, or none, or one the rules lack.
+    std::string groupOf(const CompetitionRecord& record) {
+        const std::vector<CatchGroup> groups = catchGroups(record.rules);
+        const std::size_t choice = index(groups.size() + 2);
+        if (choice < groups.size()) return groups[choice].id;
+        return choice == groups.size() ? "" : "unknown";
+    }
 
     std::mt19937_64 random_;
     int counter_ = 0;
@@ -121,14 +191,14 @@ class EditMaker {
 TEST(EditHistory, EveryEditSavesExactlyTheEntriesItChangedAndUndoesExactlyItself) {
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const CompetitionRecord start = test::makeChampionship({.teams = 5, .seed = seed});
+        const CompetitionRecord start = championship({.teams = 5, .seed = seed});
         CompetitionRecord record = start;
         EditHistory history;
         EditMaker maker(seed);
         std::vector<CompetitionRecord> states{record};
         for (int i = 0; i < 60; ++i) {
             const Edit edit = maker.next(record);
-            SCOPED_TRACE("edit " + std::to_string(i) + " of kind " + std::to_string(edit.index()));
+            SCOPED_TRACE("edit " + std::to_string(i) + ", variant " + std::to_string(edit.index()));
             const CompetitionRecord before = record;
             const ChangeList changes = history.apply(record, edit);
             history.endTyping();
@@ -136,7 +206,7 @@ TEST(EditHistory, EveryEditSavesExactlyTheEntriesItChangedAndUndoesExactlyItself
             // The stored record takes the same entries and becomes the same record.
             CompetitionRecord stored = before;
             ASSERT_TRUE(patchRecord(stored, changes));
-            EXPECT_EQ(stored, record);
+            EXPECT_TRUE(stored == record) << difference(stored, record);
             if (!changes.empty() && isUndoable(edit)) states.push_back(record);
         }
         const CompetitionRecord end = record;
@@ -144,28 +214,30 @@ TEST(EditHistory, EveryEditSavesExactlyTheEntriesItChangedAndUndoesExactlyItself
             ASSERT_TRUE(history.canUndo());
             const CompetitionRecord before = record;
             const ChangeList changes = history.undo(record);
-            EXPECT_EQ(record, states[i - 1]) << "undo to state " << i - 1;
+            ASSERT_TRUE(keyOrdered(record) == keyOrdered(states[i - 1])) << "undo to state " << i - 1 << ": " << difference(record, states[i - 1]);
             CompetitionRecord stored = before;
             ASSERT_TRUE(patchRecord(stored, changes));
-            EXPECT_EQ(stored, record);
+            EXPECT_TRUE(stored == record) << difference(stored, record);
         }
         EXPECT_FALSE(history.canUndo());
-        EXPECT_EQ(record, start);
+        EXPECT_TRUE(keyOrdered(record) == keyOrdered(start)) << difference(record, start);
         while (history.canRedo()) history.redo(record);
-        EXPECT_EQ(record, end);
+        EXPECT_TRUE(keyOrdered(record) == keyOrdered(end)) << difference(record, end);
     }
 }
 
 TEST(EditHistory, KeystrokesInOneFieldAreOneStepUntilTheFieldIsLeft) {
-    CompetitionRecord record = test::makeChampionship({.teams = 3});
+    CompetitionRecord record = championship({.teams = 3});
     const CompetitionRecord start = record;
     // The first angler at a peg on day 1, named by his peg in the undo text.
     const Slot& slot = record.competition.days[0].subZones[0].slots[0];
     ASSERT_EQ(slot.kind, SlotKind::angler);
     const std::string angler = slot.anglerId;
-    const auto weight = [&](double kg) { return edit::SetCatch{1, angler, "", edit::CatchColumn::weight, kg}; };
+    const std::string group = catchGroups(record.rules).front().id;
+    const auto weight = [&](double kg) { return edit::SetCatch{1, angler, group, edit::CatchColumn::weight, kg}; };
     EditHistory history;
     for (double kg : {1.0, 12.0, 12.5}) history.apply(record, weight(kg));
+    const CompetitionRecord typed = record;
     history.endTyping();
     history.apply(record, weight(7));
     history.apply(record, edit::RenameTeam{record.competition.teams.front().id, "A"});
@@ -174,19 +246,21 @@ TEST(EditHistory, KeystrokesInOneFieldAreOneStepUntilTheFieldIsLeft) {
     EXPECT_EQ(history.undoLabel().key, "editTeamName");
     history.undo(record);
     history.undo(record);
-    EXPECT_EQ(record.competition.days[0].catches.find(angler)->weightKg, 12.5);
-    EXPECT_EQ(history.undoLabel(), (EditLabel{"editWeight", {{"peg", slot.peg}, {"day", 1}}}));
+    EXPECT_TRUE(record == typed) << difference(record, typed);
+    EXPECT_EQ(history.undoLabel().key, "editWeight");
+    EXPECT_EQ(history.undoLabel().values, (Json{{"peg", slot.peg}, {"day", 1}}));
     history.undo(record);
-    EXPECT_EQ(record, start);
+    EXPECT_TRUE(record == start) << difference(record, start);
     EXPECT_FALSE(history.canUndo());
 }
 
 TEST(EditHistory, AnUndoThatWouldReplaceAnotherScorersValueIsToldApart) {
-    CompetitionRecord record = test::makeChampionship({.teams = 3});
+    CompetitionRecord record = championship({.teams = 3});
     const Angler first = record.competition.anglers[0];
     const Angler second = record.competition.anglers[1];
     EditHistory history;
-    history.apply(record, edit::SetCatch{1, first.id, "", edit::CatchColumn::weight, 4});
+    const std::string group = catchGroups(record.rules).front().id;
+    history.apply(record, edit::SetCatch{1, first.id, group, edit::CatchColumn::weight, 4});
     EXPECT_FALSE(history.undoReplacesOthers(record));
     // Another scorer changed an entry this step does not hold: undo takes back only its own.
     ASSERT_TRUE(patchRecord(record, {{"catch:1:" + second.id, Json{{"fish", 9}, {"weightKg", 9}}}}));
@@ -200,7 +274,7 @@ TEST(EditHistory, AnUndoThatWouldReplaceAnotherScorersValueIsToldApart) {
 }
 
 TEST(EditHistory, ARemovedTeamComesBackInItsPlaceWithItsAnglers) {
-    CompetitionRecord record = test::makeChampionship({.teams = 4});
+    CompetitionRecord record = championship({.teams = 4});
     const CompetitionRecord start = record;
     EditHistory history;
     history.apply(record, edit::RemoveTeam{record.competition.teams[1].id});
@@ -210,7 +284,7 @@ TEST(EditHistory, ARemovedTeamComesBackInItsPlaceWithItsAnglers) {
     history.undo(record);
     history.undo(record);
     history.undo(record);
-    EXPECT_EQ(record, start);
+    EXPECT_TRUE(record == start) << difference(record, start);
 }
 
 }  // namespace
