@@ -255,7 +255,9 @@ void CompetitionPage::takeBack(bool undoing) {
 }
 
 void CompetitionPage::askToLeave(std::function<void()> leave) {
-    if (!state_->pending()) return leave();
+    // Waiting edits go to the sync engine as the session ends; only after a failed save is
+    // there something to try again and, failing that, to ask about.
+    if (!state_->saveFailure()) return leave();
     on(this, state_->saveNow()).finally([this, leave](std::exception_ptr failure) {
         if (!failure) return leave();
         ConfirmBox(this, services_.language, services_.language.text("discardUnsaved"), [this, leave] {

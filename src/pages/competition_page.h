@@ -35,7 +35,8 @@ class CompetitionPage : public QWidget, public LeavingPage {
     ~CompetitionPage() override;
 
     CompetitionSession& state() { return *state_; }
-    // Saves what waits first; asks before edits that could not be saved are dropped.
+    // After a failed save, tries once more and asks before the edits that could not be saved
+    // are dropped.
     void askToLeave(std::function<void()> leave) override;
     CompetitionTab currentTab() const { return tab_; }
     QWidget* tabWidget() const { return tabWidget_; }

@@ -331,9 +331,8 @@ void DrawTab::closeConfirmation() {
 }
 
 void DrawTab::hand(const Edit& edit) {
-    state_.apply(edit);
-    // A viewer's state ignores the change: the selectors show the record again.
-    if (state_.readOnly()) refresh();
+    // Ignored (a viewer's): the selectors show the record again.
+    if (!state_.apply(edit)) refresh();
 }
 
 }  // namespace vb

@@ -217,27 +217,23 @@ void ScoreCardsTab::fill() {
 }
 
 void ScoreCardsTab::write(const CardEdit& edit) {
-    const int day = day_;
-    switch (edit.what) {
-        case CardEdit::What::fish:
-        case CardEdit::What::weight:
-            state_.apply(edit::SetCatch{day, edit.id, edit.groupId,
-                                        edit.what == CardEdit::What::fish ? edit::CatchColumn::fish
-                                                                          : edit::CatchColumn::weight,
-                                        edit.value});
-            break;
-        case CardEdit::What::anglerPenalty:
-            state_.apply(edit::SetAnglerPenalty{day, edit.id, edit.value});
-            break;
-        case CardEdit::What::teamBonus:
-            state_.apply(edit::SetTeamBonus{day, edit.id, edit.value != 0});
-            break;
-        case CardEdit::What::teamPenalty:
-            state_.apply(edit::SetTeamPenalty{day, edit.id, edit.value});
-            break;
-    }
-    // A viewer's change is ignored: the fields show the stored values again.
-    if (state_.readOnly()) fill();
+    const auto toEdit = [&]() -> Edit {
+        switch (edit.what) {
+            case CardEdit::What::fish:
+                return edit::SetCatch{day_, edit.id, edit.groupId, edit::CatchColumn::fish, edit.value};
+            case CardEdit::What::weight:
+                return edit::SetCatch{day_, edit.id, edit.groupId, edit::CatchColumn::weight, edit.value};
+            case CardEdit::What::anglerPenalty:
+                return edit::SetAnglerPenalty{day_, edit.id, edit.value};
+            case CardEdit::What::teamBonus:
+                return edit::SetTeamBonus{day_, edit.id, edit.value != 0};
+            case CardEdit::What::teamPenalty:
+                break;
+        }
+        return edit::SetTeamPenalty{day_, edit.id, edit.value};
+    };
+    // Refused (a viewer's, or a total no number can hold): the fields show the stored values again.
+    if (!state_.apply(toEdit())) fill();
 }
 
 void ScoreCardsTab::setTabOrder() {

@@ -61,10 +61,10 @@ void CompetitionSession::recompute() {
     }
 }
 
-void CompetitionSession::apply(const Edit& edit) {
-    if (readOnly_ || !isOpen()) return;
+bool CompetitionSession::apply(const Edit& edit) {
+    if (readOnly_ || !isOpen()) return false;
     const ChangeList edited = history_.apply(*record_, edit);
-    if (edited.empty()) return;
+    if (edited.empty()) return false;
     const std::string time = nowIso();
     record_->updatedAt = time;
     if (std::any_of(edited.begin(), edited.end(), [](const EntryChange& c) { return c.key == "rules"; }))
@@ -73,6 +73,7 @@ void CompetitionSession::apply(const Edit& edit) {
     recompute();
     Q_EMIT changed(SessionChange::ofChanges(edited));
     Q_EMIT undoChanged();
+    return true;
 }
 
 void CompetitionSession::endTyping() {

@@ -61,9 +61,9 @@ class CompetitionSession : public QObject {
     // Takes a record that was loaded or downloaded.
     void open(CompetitionRecord record);
 
-    // The one way to change the competition. Nothing happens for a viewer or when the edit
-    // changes no entry.
-    void apply(const Edit& edit);
+    // The one way to change the competition. False when nothing changed: for a viewer, or an
+    // edit refused or of something gone (a view then shows the record again).
+    bool apply(const Edit& edit);
     // The field being typed in was left: the next keystroke starts a new undo step.
     void endTyping();
 

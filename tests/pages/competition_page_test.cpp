@@ -286,7 +286,8 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
     EXPECT_TRUE(state.competition().days[3].catches.empty());
 
     // A day with catches stays.
-    state.apply(edit::SetCatch{3, state.competition().anglers.front().id, "", edit::CatchColumn::fish, 2});
+    state.apply(edit::SetCatch{3, state.competition().anglers.front().id, catchGroups(state.rules()).front().id,
+                               edit::CatchColumn::fish, 2});
     changeRules(withDays(2));
     ASSERT_EQ(state.competition().days.size(), 3u);
     EXPECT_EQ(state.competition().days[2].day, 3);

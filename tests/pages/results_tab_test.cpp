@@ -324,18 +324,12 @@ TEST_F(ResultsTabTest, MedalsFollowTheRulesAndTheWarningNamesAnglersWithoutACate
         EXPECT_EQ(stdText(app->find<QLabel>(("noCategory:" + std::to_string(i)).c_str())->text()),
                   "Geen hengelaars in hierdie kategorie nie.");
 
-    // The 21st angler fishes: the warning counts them instead.
-    {
-        // A reserve of t1 fishes day 1 in place of one of its anglers.
-        Angler extra;
-        extra.id = "h21";
-        extra.name = "Hengelaar 21";
-        extra.teamId = "t1";
-        extra.startZone = OptionalNullable<std::string>::null();
-        state().apply(edit::AddAngler{extra});
-        const Slot& slot = state().competition().days[0].subZones[2].slots.front();
-        state().apply(edit::SetPegAngler{1, slot.anglerId, std::string("h21")});
-    }
+    // With a 21st angler fishing (a peg of his own in zone C), the warning counts them instead.
+    Competition withTwentyOne = f.competition;
+    withTwentyOne.days[0].subZones[2].slots.push_back({SlotKind::angler, "C99", "h21", "", {}});
+    open(createRecord("Medaljes", rulesWith({}), withTwentyOne));
+    chooseSegment(2);
+    warning = app->find<QLabel>("uncategorisedNote");
     EXPECT_EQ(stdText(warning->text()),
               "Sonder kategorie, dus geen medalje nie: 21 hengelaars. Kies 'n kategorie by Spanne.");
 

@@ -117,8 +117,11 @@ TEST_F(UndoTest, ATeamRenamedAndAPegSwapUndoneInTurn) {
     const QString a1 = QStringLiteral("A1 ") + app.services().language.text("team");
     auto* selector = qobject_cast<ChoiceBox*>(accessibleWidget(page->tabWidget(), QAccessible::ComboBox, a1));
     ASSERT_NE(selector, nullptr);
+    QApplication::setActiveWindow(&app.window());
     selector->setFocus();
-    QTest::keyClick(selector, Qt::Key_Down);
+    ASSERT_TRUE(selector->hasFocus());
+    // The next team in team order comes to A1 (the one before, when A1 holds the last).
+    QTest::keyClick(selector, selector->currentIndex() + 1 < selector->count() ? Qt::Key_Down : Qt::Key_Up);
     const CompetitionRecord swapped = stored();
     EXPECT_NE(swapped.competition.drawOrder, record.competition.drawOrder);
 
