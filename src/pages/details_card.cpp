@@ -128,7 +128,9 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionSession& state, QWidg
         });
         if (!officials_.empty()) officials_.back().name->setFocus();
     });
-    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.whole || change.details) refresh();
+    });
     connect(&services_.language, &Language::changed, this, &DetailsCard::retranslate);
     retranslate();
     refresh();

@@ -109,7 +109,12 @@ DrawTab::DrawTab(AppServices& services, CompetitionSession& state, QWidget* pare
     connect(drawButton_, &QPushButton::clicked, this, &DrawTab::pressDraw);
     connect(undoButton_, &QPushButton::clicked, this, &DrawTab::undo);
     connect(daySelector_, &SegmentedControl::chosen, this, &DrawTab::chooseDay);
-    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
+    // Catches, penalties and the details are not on this tab.
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.whole || change.rules || change.drawOrder || !change.days.empty() || !change.teams.empty() ||
+            !change.anglers.empty())
+            refresh();
+    });
     connect(&services_.language, &Language::changed, this, &DrawTab::refresh);
 
     if (!state_.competition().days.empty()) day_ = state_.competition().days.front().day;

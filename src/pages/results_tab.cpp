@@ -116,7 +116,9 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget
         showSegment();
         fixTabOrder();
     });
-    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.affectsResults() || change.details || !change.heavyFish.empty()) refresh();
+    });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
 }

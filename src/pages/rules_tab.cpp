@@ -66,7 +66,9 @@ RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* pa
     connect(export_, &QPushButton::clicked, this, &RulesTab::exportRules);
     connect(import_, &QPushButton::clicked, this, &RulesTab::chooseImport);
     connect(reset_, &QPushButton::clicked, this, &RulesTab::resetToTemplate);
-    followChanges(state_, this, [this](const SessionChange&) { update(); });
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.whole || change.rules) update();
+    });
     connect(&services_.language, &Language::changed, this, &RulesTab::retranslate);
     retranslate();
     update();

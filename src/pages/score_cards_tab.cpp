@@ -72,7 +72,9 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, Q
 
     connect(days_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseDay);
     connect(zoneControl_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseZone);
-    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.affectsResults()) refresh();
+    });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
     if (state_.isOpen() && !state_.competition().days.empty()) day_ = state_.competition().days.front().day;
     retranslate();

@@ -624,7 +624,11 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
             [this](const QString& text) { addTeam_->setEnabled(!isBlank(stdText(text))); });
     connect(newTeam_, &QLineEdit::returnPressed, this, &TeamsTab::addTeam);
     connect(addTeam_, &QPushButton::clicked, this, &TeamsTab::addTeam);
-    followChanges(state_, this, [this](const SessionChange&) { refresh(); });
+    // The scores and the draw are not on this tab.
+    followChanges(state_, this, [this](const SessionChange& change) {
+        if (change.whole || change.details || change.rules || !change.teams.empty() || !change.anglers.empty())
+            refresh();
+    });
     connect(&services_.language, &Language::changed, this, &TeamsTab::retranslate);
     addTeam_->setEnabled(false);
     retranslate();
