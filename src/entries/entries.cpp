@@ -721,7 +721,9 @@ void replaceHeader(CompetitionDay& day, CompetitionDay header) {
 // A day exists while a readable entry of its number does; without a readable header it has an
 // empty one. Days stay in ascending order.
 void patchDays(std::vector<CompetitionDay>& days, const std::map<int, DayTouches>& touched) {
-    for (const auto& [n, touches] : touched) {
+    for (const auto& numbered : touched) {
+        const int n = numbered.first;
+        const DayTouches& touches = numbered.second;  // plain names: lambdas may not capture bindings
         auto it = std::lower_bound(days.begin(), days.end(), n,
                                    [](const CompetitionDay& day, int number) { return day.day < number; });
         const bool existed = it != days.end() && it->day == n;
@@ -729,7 +731,7 @@ void patchDays(std::vector<CompetitionDay>& days, const std::map<int, DayTouches
         added.day = n;
         CompetitionDay& day = existed ? *it : added;
         auto header = resolve<CompetitionDay>(touches.header, existed,
-                                              [n = n](const Json& value) { return dayHeader(n, value); });
+                                              [n](const Json& value) { return dayHeader(n, value); });
         if (header && header->value) {
             replaceHeader(day, std::move(*header->value));
         } else if (!header && existed) {
