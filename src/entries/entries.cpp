@@ -568,7 +568,7 @@ std::optional<Resolved<V>> resolve(const std::vector<Touch>& touches, bool exist
         if (touch.outcome.value) met.emplace_back(placeOf(touch, existed), touch.outcome.value);
     }
     if (existed && !ownTouched) met.emplace_back(0, nullptr);
-    std::sort(met.begin(), met.end());
+    std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::optional<Resolved<V>> resolved;
     for (const auto& [place, json] : met) {
         std::optional<V> value;

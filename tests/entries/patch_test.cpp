@@ -85,7 +85,7 @@ class ChangeMaker {
         if (chance(8) && !record.competition.days.empty()) {
             // A day's entries all removed, header and all, now and then less one.
             const auto& days = record.competition.days;
-            const std::string n = std::to_string(days[size_t(between(0, int(days.size()) - 1))].day);
+            const std::string n = std::to_string(oneOf(days).day);
             for (const std::string& key : keys_) {
                 const EntryKey k = splitEntryKey(key);
                 if (k.first == n && k.kind != "team" && k.kind != "angler" && k.kind != "heavy" && !chance(5))
@@ -100,7 +100,7 @@ class ChangeMaker {
         for (int i = 0; i < count; ++i) {
             if (!changes.empty() && chance(10)) {
                 // The same key again: removed, set, made unreadable.
-                const std::string key = changes[static_cast<size_t>(between(0, int(changes.size()) - 1))].key;
+                const std::string key = oneOf(changes).key;
                 changes.push_back({key, chance(40) ? Json() : valueFor(key)});
                 continue;
             }
@@ -114,12 +114,15 @@ class ChangeMaker {
     bool chance(int percent) { return between(1, 100) <= percent; }
     template <class T>
     T pick(std::initializer_list<T> items) {
-        return *(items.begin() + between(0, int(items.size()) - 1));
+        return *(items.begin() + between(0, static_cast<int>(items.size()) - 1));
+    }
+    template <class T>
+    const T& oneOf(const std::vector<T>& items) {
+        return items[static_cast<size_t>(between(0, static_cast<int>(items.size()) - 1))];
     }
 
     std::string anId() {
-        if (!anglerIds_.empty() && chance(60))
-            return anglerIds_[size_t(between(0, int(anglerIds_.size()) - 1))];
+        if (!anglerIds_.empty() && chance(60)) return oneOf(anglerIds_);
         return pick<std::string>({"a:b c", "x:", ":y", "", "Team B", "zz", "\u00c4", "a", "A", "a\x01", "b"});
     }
     std::string dayText() {
@@ -129,7 +132,7 @@ class ChangeMaker {
     EntryChange change(const std::string& only) {
         const int roll = between(1, 100);
         if (only.empty() && roll <= 30) {  // an existing entry changed, removed or made unreadable
-            const std::string& key = keys_[size_t(between(0, int(keys_.size()) - 1))];
+            const std::string& key = oneOf(keys_);
             if (key == "meta" || key == "rules") return {key, chance(10) ? unreadable(key) : valueFor(key)};
             return {key, chance(25) ? Json() : valueFor(key)};
         }
@@ -149,7 +152,7 @@ class ChangeMaker {
                 std::vector<std::string> ofKind;
                 for (const std::string& k : keys_)
                     if (splitEntryKey(k).kind == kind) ofKind.push_back(k);
-                if (!ofKind.empty()) key = ofKind[size_t(between(0, int(ofKind.size()) - 1))];
+                if (!ofKind.empty()) key = oneOf(ofKind);
             }
             return {key, chance(8) ? Json() : valueFor(key)};
         }
@@ -211,25 +214,18 @@ class ChangeMaker {
                 item["weightKg"] = between(1, 9000) / 1000.0;
             else
                 item["name"] = "Naam " + std::to_string(between(1, 99));
-            switch (between(0, 6)) {
-                case 0:
-                    item.erase("_o");
-                    break;
-                case 1:
-                    item["_o"] = between(-1, int(keys_.size() / 4));
-                    break;
-                case 2:
-                    item["_o"] = between(0, 4) + 0.5;
-                    break;
-                case 3:
-                    item["_o"] = "eerste";
-                    break;
-                case 4:
-                    item["_o"] = 0;
-                    break;  // ties with the first item
-                default:
-                    break;  // keeps its `_o`, if any
-            }
+            // `_o` missing, anywhere, between two, not a number, tied with the first item, or kept.
+            const int order = between(0, 6);
+            if (order == 0)
+                item.erase("_o");
+            else if (order == 1)
+                item["_o"] = between(-1, static_cast<int>(keys_.size() / 4));
+            else if (order == 2)
+                item["_o"] = between(0, 4) + 0.5;
+            else if (order == 3)
+                item["_o"] = "eerste";
+            else if (order == 4)
+                item["_o"] = 0;
             return item;
         }
         if (k.kind == "day") {
