@@ -477,6 +477,10 @@ TEST_F(DrawTabTest, AViewerCanReadButNotChangeTheDraw) {
     atA1->setFocus();
     QTest::keyClick(atA1, Qt::Key_Down);
     EXPECT_EQ(atA1->currentIndex(), shown);
+    // The wheel scrolls the page, even over the focused selector.
+    test::turnWheelDown(atA1);
+    EXPECT_EQ(atA1->currentIndex(), shown);
+    EXPECT_GT(pageScrollBar(tab())->value(), 0);
     EXPECT_FALSE(page->state().pending());
     EXPECT_EQ(page->state().record(), before);
 }

@@ -284,6 +284,11 @@ TEST_F(TeamsTabTest, AnglerCellsAndFederationNumberZero) {
     QTest::keyClick(number, Qt::Key_Tab);
     EXPECT_FALSE(number->hasFocus());
     EXPECT_EQ(number->text(), QString());
+
+    // A screen reader's Toggle sets the nomination as the click did.
+    ASSERT_TRUE(doAccessibleAction(in<QCheckBox>(team, "nominated:" + angler.id),
+                                   QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(storedAngler().nominated, angler.nominated);
 }
 
 // A change from elsewhere (here a reserve that synchronisation might bring) rebuilds the card
