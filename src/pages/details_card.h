@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +16,7 @@ namespace vb {
 
 struct AppServices;
 class CompetitionState;
+class SelectList;
 
 class DetailsCard : public QFrame {
     Q_OBJECT
@@ -33,8 +33,7 @@ class DetailsCard : public QFrame {
 
   private:
     struct OfficialRow {
-        QComboBox* role;
-        QLabel* roleName;  // names the list for assistive technology
+        SelectList* role;
         QLineEdit* name;
         QPushButton* remove;
     };
