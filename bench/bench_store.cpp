@@ -1,6 +1,7 @@
 // Saving one changed catch of a generated national championship (21 teams × 6 zones, 3 days,
-// every catch entered): the flattening and diff alone, and the whole save into a real
-// vangbord.db (diff, one transaction with the record and its outbox row).
+// every catch entered): the flattening and diff alone, patching the catch into the record in
+// place (also at 210 teams: its cost must not grow with the record), and the whole save into a
+// real vangbord.db (diff, one transaction with the record and its outbox row).
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,21 @@ void BM_ToEntriesAndDiff(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(previous.size());
 }
 BENCHMARK(BM_ToEntriesAndDiff)->Unit(benchmark::kMicrosecond);
+
+void BM_PatchOneCatch(benchmark::State& state) {
+    vb::CompetitionRecord record = vb::test::makeChampionship({static_cast<int>(state.range(0))});
+    // The day's last catch: the one its linear search finds last.
+    const auto& catches = record.competition.days.at(1).catches;
+    const auto& [anglerId, entry] = *(catches.begin() + static_cast<std::ptrdiff_t>(catches.size() - 1));
+    vb::ChangeList change = {{"catch:2:" + anglerId, vb::toJson(entry)}};
+    double weight = 1;
+    for (auto _ : state) {
+        change[0].value["weightKg"] = weight += 0.5;
+        benchmark::DoNotOptimize(vb::patchRecord(record, change));
+    }
+    state.counters["entries"] = static_cast<double>(vb::toEntries(record).size());
+}
+BENCHMARK(BM_PatchOneCatch)->Arg(21)->Arg(210)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveChangedCatch(benchmark::State& state) {
     static int argc = 1;

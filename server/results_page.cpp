@@ -5,92 +5,10 @@
 #include <ctime>
 #include <set>
 
+#include "text/messages.h"
+
 namespace vb::site {
 namespace {
-
-struct Labels {
-    const char* lang;
-    const char* otherLang;
-    const char* otherLangName;
-    const char* teamResults;
-    const char* individual;
-    const char* draw;
-    const char* position;
-    const char* team;
-    const char* angler;
-    const char* day;
-    const char* fish;
-    const char* weight;
-    const char* points;
-    const char* peg;
-    const char* zone;
-    const char* published;
-    const char* rules;
-    const char* noResults;
-    const char* noDraw;
-    const char* emptyPeg;
-    const char* filler;
-    const char* publishedResults;
-    const char* nothingPublished;
-    const char* notFound;
-    const char* notFoundHint;
-};
-
-constexpr Labels kAfrikaans{"af",
-                            "en",
-                            "English",
-                            "Spanuitslae",
-                            "Individuele uitslae",
-                            "Trekking",
-                            "Pos.",
-                            "Span",
-                            "Hengelaar",
-                            "Dag",
-                            "Vis",
-                            "Gewig (kg)",
-                            "Punte",
-                            "Pen",
-                            "Sone",
-                            "Gepubliseer",
-                            "Reëls",
-                            "Nog geen uitslae nie.",
-                            "Nog geen trekking nie.",
-                            "leeg",
-                            "vuller",
-                            "Gepubliseerde uitslae",
-                            "Nog niks gepubliseer nie.",
-                            "Nie gevind nie",
-                            "Hierdie uitslae is nie (meer) gepubliseer nie."};
-
-constexpr Labels kEnglish{"en",
-                          "af",
-                          "Afrikaans",
-                          "Team results",
-                          "Individual results",
-                          "Draw",
-                          "Pos.",
-                          "Team",
-                          "Angler",
-                          "Day",
-                          "Fish",
-                          "Weight (kg)",
-                          "Points",
-                          "Peg",
-                          "Zone",
-                          "Published",
-                          "Rules",
-                          "No results yet.",
-                          "No draw yet.",
-                          "empty",
-                          "filler",
-                          "Published results",
-                          "Nothing published yet.",
-                          "Not found",
-                          "These results are not published (any more)."};
-
-const Labels& labelsFor(PageLanguage language) {
-    return language == PageLanguage::en ? kEnglish : kAfrikaans;
-}
 
 constexpr const char* kStyle = R"css(
 :root{color-scheme:light dark;--bg:#fff;--fg:#1b2126;--muted:#5c6873;--line:#d9dfe4;--head:#eef2f5;
@@ -161,6 +79,21 @@ std::string escape(std::string_view text) {
     return out;
 }
 
+// The page's language: the html lang attribute and the message table take its code.
+struct Language {
+    std::string_view code;
+    std::string_view other;  // the language the page links to
+
+    // The text of `key` in this language, escaped for the page.
+    std::string text(std::string_view key, const Json& values = Json::object()) const {
+        return escape(translate(key, values, code));
+    }
+};
+
+Language languageOf(PageLanguage language) {
+    return language == PageLanguage::en ? Language{"en", "af"} : Language{"af", "en"};
+}
+
 const Json& member(const Json& object, const char* key) {
     static const Json none;
     if (!object.is_object()) return none;
@@ -226,30 +159,32 @@ std::string formatPublishedAt(const std::string& iso) {
     return buf;
 }
 
-std::string pageStart(const std::string& title, const Labels& l) {
+// `title` is HTML: already escaped.
+std::string pageStart(const std::string& title, const Language& l) {
     std::string out = "<!doctype html><html lang=\"";
-    out += l.lang;
+    out += l.code;
     out +=
         "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
         "content=\"width=device-width,initial-scale=1\">"
         "<meta name=\"color-scheme\" content=\"light dark\"><title>";
-    out += escape(title);
+    out += title;
     out += "</title><style>";
     out += kStyle;
     out += "</style></head><body><main>";
     return out;
 }
 
-std::string languageLink(const std::string& path, const Labels& l) {
-    return "<a href=\"" + escape(path) + "?lang=" + l.otherLang + "\" hreflang=\"" + l.otherLang + "\">" +
-           l.otherLangName + "</a>";
+std::string languageLink(const std::string& path, const Language& l) {
+    const std::string other(l.other);
+    return "<a href=\"" + escape(path) + "?lang=" + other + "\" hreflang=\"" + other + "\">" +
+           l.text("siteOtherLanguage") + "</a>";
 }
 
 constexpr const char* kPageEnd = "<footer>Vangbord</footer></main></body></html>";
 
 class ResultsPage {
   public:
-    ResultsPage(const Json& doc, const Labels& l) : doc_(doc), l_(l) {
+    ResultsPage(const Json& doc, const Language& l) : doc_(doc), l_(l) {
         if (isWholeNumber(member(doc, "weightDecimals")))
             weightDecimals_ =
                 static_cast<int>(std::clamp(member(doc, "weightDecimals").get<double>(), 0.0, 6.0));
@@ -260,16 +195,17 @@ class ResultsPage {
     std::string render(const std::string& publishedAt) {
         const std::string name = textOf(member(doc_, "name"));
         const std::string slug = textOf(member(doc_, "slug"));
-        out_ = pageStart(name, l_);
+        out_ = pageStart(escape(name), l_);
         out_ += "<header><div class=\"top\"><span class=\"dim\">Vangbord</span>";
         out_ += languageLink("/c/" + slug, l_);
         out_ += "</div><h1>" + escape(name) + "</h1>";
         if (auto rules = textOf(member(doc_, "rulesName")); !rules.empty())
-            out_ += "<p class=\"meta\">" + std::string(l_.rules) + ": " + escape(rules) + "</p>";
-        out_ += "<p class=\"meta\">" + std::string(l_.published) + " " +
-                escape(formatPublishedAt(publishedAt)) + "</p>";
-        out_ += "<nav><a href=\"#spanne\">" + std::string(l_.teamResults) + "</a><a href=\"#individueel\">" +
-                l_.individual + "</a><a href=\"#trekking\">" + l_.draw + "</a></nav></header>";
+            out_ += "<p class=\"meta\">" + l_.text("rules") + ": " + escape(rules) + "</p>";
+        out_ += "<p class=\"meta\">" + l_.text("publishedAt", {{"when", formatPublishedAt(publishedAt)}}) +
+                "</p>";
+        out_ += "<nav><a href=\"#spanne\">" + l_.text("teamResults") + "</a><a href=\"#individueel\">" +
+                l_.text("rulesIndividual") + "</a><a href=\"#trekking\">" + l_.text("draw") +
+                "</a></nav></header>";
         teams();
         anglers();
         draw();
@@ -283,8 +219,7 @@ class ResultsPage {
     }
 
     void dayHeads() {
-        for (const auto& d : days_)
-            out_ += "<th class=\"n\">" + std::string(l_.day) + " " + escape(d) + "</th>";
+        for (const auto& d : days_) out_ += "<th class=\"n\">" + l_.text("day") + " " + escape(d) + "</th>";
     }
 
     void totalPoints(const Json& row) {
@@ -300,22 +235,23 @@ class ResultsPage {
 
     // Position, name and total points come first, so a phone shows them without scrolling;
     // the days, fish and weight follow in the scrolling part.
-    void tableHead(const char* who) {
-        out_ += "<div class=\"scroll\"><table><thead><tr><th class=\"n pos\">" + std::string(l_.position) +
-                "</th><th class=\"who\">" + who + "</th><th class=\"n\">" + l_.points + "</th>";
+    void tableHead(const char* whoKey) {
+        out_ += "<div class=\"scroll\"><table><thead><tr><th class=\"n pos\">" + l_.text("position") +
+                "</th><th class=\"who\">" + l_.text(whoKey) + "</th><th class=\"n\">" + l_.text("points") +
+                "</th>";
         dayHeads();
-        out_ += "<th class=\"n\">" + std::string(l_.fish) + "</th><th class=\"n\">" + l_.weight +
+        out_ += "<th class=\"n\">" + l_.text("fish") + "</th><th class=\"n\">" + l_.text("siteWeight") +
                 "</th></tr></thead><tbody>";
     }
 
     void teams() {
-        out_ += "<h2 id=\"spanne\">" + std::string(l_.teamResults) + "</h2>";
+        out_ += "<h2 id=\"spanne\">" + l_.text("teamResults") + "</h2>";
         const Json& teams = listOf(doc_, "teams");
         if (teams.empty() || daysWithResults_.empty()) {
-            out_ += "<p class=\"dim\">" + std::string(l_.noResults) + "</p>";
+            out_ += "<p class=\"dim\">" + l_.text("siteNoResults") + "</p>";
             return;
         }
-        tableHead(l_.team);
+        tableHead("team");
         for (const auto& team : teams) {
             out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(team, "position"))) +
                     "</td><td class=\"who\">" + escape(textOf(member(team, "name"))) + "</td>";
@@ -338,13 +274,13 @@ class ResultsPage {
     }
 
     void anglers() {
-        out_ += "<h2 id=\"individueel\">" + std::string(l_.individual) + "</h2>";
+        out_ += "<h2 id=\"individueel\">" + l_.text("rulesIndividual") + "</h2>";
         const Json& anglers = listOf(doc_, "anglers");
         if (anglers.empty()) {
-            out_ += "<p class=\"dim\">" + std::string(l_.noResults) + "</p>";
+            out_ += "<p class=\"dim\">" + l_.text("siteNoResults") + "</p>";
             return;
         }
-        tableHead(l_.angler);
+        tableHead("angler");
         for (const auto& angler : anglers) {
             out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(angler, "position"))) +
                     "</td><td class=\"who\">" + escape(textOf(member(angler, "name")));
@@ -359,7 +295,7 @@ class ResultsPage {
                 std::string peg = textOf(member(day, "peg"));
                 out_ += hasResults(i) ? pointsOf(member(day, "points")) : "–";
                 if (!peg.empty())
-                    out_ += "<span class=\"sub\">" + std::string(l_.peg) + " " + escape(peg) + "</span>";
+                    out_ += "<span class=\"sub\">" + l_.text("peg") + " " + escape(peg) + "</span>";
                 out_ += "</td>";
             }
             fishAndWeight(angler);
@@ -379,21 +315,21 @@ class ResultsPage {
     }
 
     void draw() {
-        out_ += "<h2 id=\"trekking\">" + std::string(l_.draw) + "</h2>";
+        out_ += "<h2 id=\"trekking\">" + l_.text("draw") + "</h2>";
         const Json& draw = listOf(doc_, "draw");
         if (draw.empty()) {
-            out_ += "<p class=\"dim\">" + std::string(l_.noDraw) + "</p>";
+            out_ += "<p class=\"dim\">" + l_.text("siteNoDraw") + "</p>";
             return;
         }
         const std::string open = openDay(draw);
         for (const auto& day : draw) {
             const std::string number = textOf(member(day, "day"));
             out_ += number == open ? "<details open>" : "<details>";
-            out_ += "<summary>" + std::string(l_.day) + " " + escape(number) + "</summary>";
+            out_ += "<summary>" + l_.text("day") + " " + escape(number) + "</summary>";
             for (const auto& zone : listOf(day, "zones")) {
-                out_ += "<h3>" + std::string(l_.zone) + " " + escape(textOf(member(zone, "zone"))) + "</h3>";
-                out_ += "<div class=\"scroll\"><table class=\"draw\"><thead><tr><th>" + std::string(l_.peg) +
-                        "</th><th>" + l_.angler + "</th></tr></thead><tbody>";
+                out_ += "<h3>" + l_.text("zone") + " " + escape(textOf(member(zone, "zone"))) + "</h3>";
+                out_ += "<div class=\"scroll\"><table class=\"draw\"><thead><tr><th>" + l_.text("peg") +
+                        "</th><th>" + l_.text("angler") + "</th></tr></thead><tbody>";
                 std::optional<std::string> subZone;
                 for (const auto& peg : listOf(zone, "pegs")) {
                     // A thicker line where the next sub-zone starts.
@@ -407,9 +343,9 @@ class ResultsPage {
                     const std::string team = textOf(member(peg, "team"));
                     const std::string angler = textOf(member(peg, "angler"));
                     if (filler) {
-                        out_ += "<td>" + std::string(l_.filler) + "</td></tr>";
+                        out_ += "<td>" + l_.text("siteFiller") + "</td></tr>";
                     } else if (team.empty() && angler.empty()) {
-                        out_ += "<td class=\"dim\">" + std::string(l_.emptyPeg) + "</td></tr>";
+                        out_ += "<td class=\"dim\">" + l_.text("siteEmptyPeg") + "</td></tr>";
                     } else {
                         out_ += "<td>" + escape(angler);
                         if (!team.empty()) out_ += "<span class=\"sub\">" + escape(team) + "</span>";
@@ -423,7 +359,7 @@ class ResultsPage {
     }
 
     const Json& doc_;
-    const Labels& l_;
+    const Language l_;
     int weightDecimals_ = 3;
     std::vector<std::string> days_;
     std::set<std::string> daysWithResults_;
@@ -480,23 +416,24 @@ std::optional<std::string> resultsDocumentProblem(const Json& doc) {
 }
 
 std::string renderResultsPage(const Json& document, const std::string& publishedAt, PageLanguage language) {
-    return ResultsPage(document, labelsFor(language)).render(publishedAt);
+    return ResultsPage(document, languageOf(language)).render(publishedAt);
 }
 
 std::string renderIndexPage(const std::vector<Publication>& publications, PageLanguage language) {
-    const Labels& l = labelsFor(language);
-    std::string out = pageStart(std::string("Vangbord – ") + l.publishedResults, l);
+    const Language l = languageOf(language);
+    const std::string heading = l.text("sitePublishedResults");
+    std::string out = pageStart("Vangbord – " + heading, l);
     out += "<header><div class=\"top\"><span class=\"dim\">Vangbord</span>" + languageLink("/", l) +
-           "</div><h1>" + l.publishedResults + "</h1></header>";
+           "</div><h1>" + heading + "</h1></header>";
     if (publications.empty()) {
-        out += "<p class=\"dim\">" + std::string(l.nothingPublished) + "</p>";
+        out += "<p class=\"dim\">" + l.text("siteNothingPublished") + "</p>";
     } else {
         out += "<ul class=\"list\">";
         std::string query = language == PageLanguage::en ? "?lang=en" : "";
         for (const auto& p : publications) {
             out += "<li><a href=\"/c/" + escape(p.slug) + query + "\">" +
-                   escape(p.name.empty() ? p.slug : p.name) + "</a><span class=\"sub\">" + l.published + " " +
-                   escape(formatPublishedAt(p.publishedAt)) + "</span></li>";
+                   escape(p.name.empty() ? p.slug : p.name) + "</a><span class=\"sub\">" +
+                   l.text("publishedAt", {{"when", formatPublishedAt(p.publishedAt)}}) + "</span></li>";
         }
         out += "</ul>";
     }
@@ -505,9 +442,10 @@ std::string renderIndexPage(const std::vector<Publication>& publications, PageLa
 }
 
 std::string renderNotFoundPage(PageLanguage language) {
-    const Labels& l = labelsFor(language);
-    return pageStart(l.notFound, l) + "<h1>" + l.notFound + "</h1><p>" + l.notFoundHint +
-           "</p><p><a href=\"/\">" + l.publishedResults + "</a></p>" + kPageEnd;
+    const Language l = languageOf(language);
+    const std::string heading = l.text("siteNotFound");
+    return pageStart(heading, l) + "<h1>" + heading + "</h1><p>" + l.text("siteNotFoundHint") +
+           "</p><p><a href=\"/\">" + l.text("sitePublishedResults") + "</a></p>" + kPageEnd;
 }
 
 }  // namespace vb::site

@@ -55,7 +55,7 @@ QPixmap face(QSize size, qreal ratio, const QColor& border, qreal borderWidth, c
 
 }  // namespace
 
-ChoiceBox::ChoiceBox(int characters, QWidget* parent) : QComboBox(parent), characters_(characters) {}
+ChoiceBox::ChoiceBox(int characters, QWidget* parent) : SelectList(parent), characters_(characters) {}
 
 void ChoiceBox::setMarked(bool marked) {
     if (marked == marked_) return;
@@ -84,7 +84,7 @@ void ChoiceBox::changeEvent(QEvent* event) {
         faceSource_.clear();
         updateGeometry();
     }
-    QComboBox::changeEvent(event);
+    SelectList::changeEvent(event);
 }
 
 void ChoiceBox::paintEvent(QPaintEvent*) {

@@ -4,14 +4,15 @@
 // lays out every entry, for each list. It paints its closed face itself, from a frame drawn
 // once per size and colour and a text laid out once per change: the style sheet strokes the
 // rounded border and lays the text out on every paint. Keyboard, popup and accessibility
-// are the combo box's own.
+// are the combo box's own; the wheel is a select list's.
 
-#include <QComboBox>
 #include <QStaticText>
+
+#include "controls/select_list.h"
 
 namespace vb {
 
-class ChoiceBox : public QComboBox {
+class ChoiceBox : public SelectList {
     Q_OBJECT
   public:
     // Wide enough for `characters` characters; longer entries are shortened with an ellipsis.

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "frame/theme.h"
 
@@ -29,8 +30,15 @@ void SegmentedControl::setLabels(const QStringList& labels) {
             setStyleRole(button, "middle", i > 0 && i + 1 < wanted);
             button->installEventFilter(this);
             const int index = static_cast<int>(i);
-            // A click on the chosen segment keeps it checked: one is always chosen.
-            connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
+            // On toggled, not clicked: a screen reader's Toggle checks a button without clicking
+            // it. Unchecking the chosen segment (a click on it) checks it again: one is always
+            // chosen.
+            connect(button, &QPushButton::toggled, this, [this, index](bool checked) {
+                if (checked)
+                    choose(index);
+                else if (index == current_)
+                    updateChecks();
+            });
             row_->addWidget(button);
             buttons_.push_back(button);
         }
@@ -53,7 +61,10 @@ void SegmentedControl::choose(int index) {
 }
 
 void SegmentedControl::updateChecks() {
-    for (int i = 0; i < count(); ++i) button(i)->setChecked(i == current_);
+    for (int i = 0; i < count(); ++i) {
+        const QSignalBlocker quiet(button(i));
+        button(i)->setChecked(i == current_);
+    }
 }
 
 bool SegmentedControl::eventFilter(QObject* watched, QEvent* event) {

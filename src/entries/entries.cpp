@@ -4,11 +4,12 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <variant>
+#include <type_traits>
 
 namespace vb {
 
@@ -65,10 +66,29 @@ constexpr const char* kOrder = "_o";
 // The competition's lists that flatten into entries of their own rather than into `meta`.
 const char* const kEntryLists[] = {"teams", "anglers", "days", "drawOrder", "heavyFish"};
 
+// A day's four maps: their members and the kinds of key their entries have, in flattening order.
 const char* const kDayMaps[] = {"catches", "anglerPenalties", "teamPenalties", "teamBonus"};
+const char* const kDayMapKinds[] = {"catch", "pen", "tpen", "bonus"};
+constexpr size_t kDayMapCount = std::size(kDayMaps);
 
 bool isDayMap(std::string_view member) {
     return std::find(std::begin(kDayMaps), std::end(kDayMaps), member) != std::end(kDayMaps);
+}
+
+// The day map whose entries have this kind of key, or nothing.
+std::optional<size_t> dayMapOfKind(std::string_view kind) {
+    for (size_t m = 0; m < kDayMapCount; ++m)
+        if (kind == kDayMapKinds[m]) return m;
+    return std::nullopt;
+}
+
+// Calls f(map, m) for the day's maps in the order of kDayMaps; `Day` may be const.
+template <class Day, class F>
+void forEachDayMap(Day& day, F&& f) {
+    f(day.catches, 0);
+    f(day.anglerPenalties, 1);
+    f(day.teamPenalties, 2);
+    f(day.teamBonus, 3);
 }
 
 // An order number as JSON: whole numbers print without a fraction.
@@ -129,7 +149,7 @@ int compareLocale(const std::string& a, const std::string& b) {
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-// A day number of a key: plain decimal digits, at least 1.
+// A day number of a key as fromEntries reads it: plain decimal digits, at least 1.
 std::optional<int> dayNumber(std::string_view text) {
     int n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -137,14 +157,23 @@ std::optional<int> dayNumber(std::string_view text) {
     return n;
 }
 
+// A day number of a key exactly as toEntries writes it (any int, no leading zeros).
+std::optional<int> writtenDayNumber(std::string_view text) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || std::to_string(n) != text)
+        return std::nullopt;
+    return n;
+}
+
 template <class T>
 struct OrderedItem {
     double order;
-    std::string id;
+    std::string id;  // from the key
     T value;
 };
 
-// Sorted by `_o`, ties by id; the values only.
+// Sorted by `_o`, ties by id, equal ones as they came; the values only.
 template <class T>
 std::vector<T> inOrder(std::vector<OrderedItem<T>> items) {
     std::stable_sort(items.begin(), items.end(), [](const OrderedItem<T>& a, const OrderedItem<T>& b) {
@@ -157,24 +186,45 @@ std::vector<T> inOrder(std::vector<OrderedItem<T>> items) {
     return values;
 }
 
+// ---- Reading entry values -------------------------------------------------------------------
+
+// A team, angler or heavy-fish value with its order (0 when missing), or nothing.
 template <class T>
-void collect(std::vector<OrderedItem<T>>& into, const EntryKey& key, const Json& value) {
-    if (!value.is_object()) return;
+std::optional<OrderedItem<T>> readItem(std::string id, const Json& value) {
+    if (!value.is_object()) return std::nullopt;
     Json item = value;
     item.erase(kOrder);
     auto parsed = fromJson<T>(item);
-    if (!parsed) return;
-    into.push_back({orderOf(value).value_or(0), key.first, std::move(*parsed)});
+    if (!parsed) return std::nullopt;
+    return OrderedItem<T>{orderOf(value).value_or(0), std::move(id), std::move(*parsed)};
 }
 
-// What the entries of one day number contribute, gathered in any order.
-struct DayParts {
-    std::optional<CompetitionDay> header;  // from day:<n>, maps empty
-    OrderedMap<CatchEntry> catches;
-    OrderedMap<double> anglerPenalties;
-    OrderedMap<double> teamPenalties;
-    OrderedMap<bool> teamBonus;
-};
+// A member of a day map: a catch, a penalty or a bonus.
+template <class V>
+std::optional<V> readDayMember(const Json& value);
+template <>
+std::optional<CatchEntry> readDayMember(const Json& value) {
+    auto entry = fromJson<CatchEntry>(value);
+    if (!entry) return std::nullopt;
+    return std::move(*entry);
+}
+template <>
+std::optional<double> readDayMember(const Json& value) {
+    return finiteNumber(value);
+}
+template <>
+std::optional<bool> readDayMember(const Json& value) {
+    if (!value.is_boolean()) return std::nullopt;
+    return value.get<bool>();
+}
+
+template <class V>
+Json dayMemberJson(const V& value) {
+    if constexpr (std::is_same_v<V, CatchEntry>)
+        return toJson(value);
+    else
+        return value;
+}
 
 // The members of a day:<n> value read as a day of that number without its maps.
 std::optional<CompetitionDay> dayHeader(int n, const Json& value) {
@@ -187,6 +237,51 @@ std::optional<CompetitionDay> dayHeader(int n, const Json& value) {
     if (!parsed) return std::nullopt;
     return std::move(*parsed);
 }
+
+// What `meta` gives: the record's name and creation time, and the competition's own members
+// (its lists empty).
+struct RecordHeader {
+    std::string name;
+    std::string createdAt;
+    Competition details;
+};
+
+std::optional<RecordHeader> readMeta(const Json& meta) {
+    if (!meta.is_object()) return std::nullopt;
+    auto name = meta.find("name");
+    auto createdAt = meta.find("createdAt");
+    if (name == meta.end() || !name->is_string() || createdAt == meta.end() || !createdAt->is_string())
+        return std::nullopt;
+    Json body = Json::object();
+    body["name"] = *name;
+    if (auto details = meta.find("competition"); details != meta.end() && details->is_object())
+        for (auto it = details->begin(); it != details->end(); ++it) body[it.key()] = it.value();
+    for (const char* list : kEntryLists) body.erase(list);
+    auto details = fromJson<Competition>(body);
+    if (!details) return std::nullopt;
+    return RecordHeader{name->get<std::string>(), createdAt->get<std::string>(), std::move(*details)};
+}
+
+// The draw, when it is a list of readable day orders.
+std::optional<std::vector<DayDrawOrder>> readDraw(const Json& draw) {
+    if (!draw.is_array()) return std::nullopt;
+    std::vector<DayDrawOrder> order;
+    for (const auto& dayOrder : draw) {
+        auto parsed = fromJson<DayDrawOrder>(dayOrder);
+        if (!parsed) return std::nullopt;
+        order.push_back(std::move(*parsed));
+    }
+    return order;
+}
+
+// What the entries of one day number contribute, gathered in any order.
+struct DayParts {
+    std::optional<CompetitionDay> header;  // from day:<n>, maps empty
+    OrderedMap<CatchEntry> catches;
+    OrderedMap<double> anglerPenalties;
+    OrderedMap<double> teamPenalties;
+    OrderedMap<bool> teamBonus;
+};
 
 }  // namespace
 
@@ -210,10 +305,10 @@ Competition competitionDetails(const Competition& c) {
 
 namespace {
 
-Json detailsJson(const Competition& c) {
-    Json details = toJson(competitionDetails(c));
+Json metaJson(const CompetitionRecord& record) {
+    Json details = toJson(competitionDetails(record.competition));
     for (const char* list : kEntryLists) details.erase(list);
-    return details;
+    return Json{{"name", record.name}, {"createdAt", record.createdAt}, {"competition", std::move(details)}};
 }
 
 // A day without its four maps; likewise a member added to CompetitionDay must be added here.
@@ -243,84 +338,21 @@ Json drawJson(const std::vector<DayDrawOrder>& drawOrder) {
     return draw;
 }
 
-// What a piece's value is made from, as kept for the next flattening (a day without its maps).
 template <class T>
-const T& keptSource(const T& source) {
-    return source;
+Json itemJson(const T& item, Json order) {
+    Json value = toJson(item);
+    value[kOrder] = std::move(order);
+    return value;
 }
-CompetitionDay keptSource(const CompetitionDay& day) {
-    return dayHeaderOf(day);
-}
-
-template <class T>
-bool sameSource(const T& a, const T& b) {
-    return a == b;
-}
-bool sameSource(const CompetitionDay& a, const CompetitionDay& b) {
-    return a.day == b.day && a.subZones == b.subZones && a.substitutes == b.substitutes && a.extra == b.extra;
-}
-
-// The last record flattened on this thread: the typed pieces and the values made from them. A
-// save flattens the same record again and again with one piece changed; reusing the values of
-// the unchanged pieces spares rebuilding thousands of JSON nodes, and diffEntries then finds the
-// shared values equal without comparing them.
-class FlatteningCache {
-  public:
-    void start(const std::string& recordId) {
-        if (recordId != recordId_) {
-            pieces_.clear();
-            recordId_ = recordId;
-        }
-        ++generation_;
-    }
-    // Pieces not met since start() are dropped.
-    void finish() {
-        std::erase_if(pieces_, [&](const auto& piece) { return piece.second.generation != generation_; });
-    }
-
-    template <class T, class Build>
-    EntryMap::Value value(const std::string& key, const T& source, const Json& order, Build build) {
-        auto [it, inserted] = pieces_.try_emplace(key);
-        Piece& piece = it->second;
-        piece.generation = generation_;
-        if (!inserted && piece.order == order)
-            if (const T* cached = std::get_if<T>(&piece.source); cached && sameSource(*cached, source))
-                return piece.value;
-        piece.source = keptSource(source);
-        piece.order = order;
-        piece.value = std::make_shared<const Json>(build());
-        return piece.value;
-    }
-
-  private:
-    struct Piece {
-        std::variant<std::monostate, RuleSet, std::vector<DayDrawOrder>, Team, Angler, HeavyFishEntry,
-                     CompetitionDay, CatchEntry>
-            source;
-        Json order;  // the `_o` a list item got
-        EntryMap::Value value;
-        unsigned generation = 0;
-    };
-
-    std::string recordId_;
-    unsigned generation_ = 0;
-    std::unordered_map<std::string, Piece> pieces_;
-};
 
 }  // namespace
 
 EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
-    thread_local FlatteningCache cache;
-    cache.start(record.id);
     const Competition& c = record.competition;
-    const Json noOrder;
     EntryMap map;
-
-    map.set("meta",
-            Json{{"name", record.name}, {"createdAt", record.createdAt}, {"competition", detailsJson(c)}});
-    map.set("rules", cache.value("rules", record.rules, noOrder, [&] { return record.rules.json(); }));
-    if (c.drawOrder)
-        map.set("draw", cache.value("draw", *c.drawOrder, noOrder, [&] { return drawJson(*c.drawOrder); }));
+    map.set("meta", metaJson(record));
+    map.set("rules", record.rules.json());
+    if (c.drawOrder) map.set("draw", drawJson(*c.drawOrder));
 
     double nextOrder = -1;
     for (const auto& [key, value] : previous) nextOrder = std::max(nextOrder, orderOf(value).value_or(-1));
@@ -328,8 +360,7 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
 
     auto addList = [&](const auto& items, const std::string& prefix) {
         for (size_t i = 0; i < items.size(); ++i) {
-            const auto& item = items[i];
-            std::string key = prefix + item.id;
+            std::string key = prefix + items[i].id;
             Json order;
             const Json* before = previous.find(key);
             if (auto kept = before ? orderOf(*before) : std::nullopt)
@@ -338,12 +369,7 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
                 order = orderNumber(nextOrder++);
             else
                 order = static_cast<std::int64_t>(i);
-            auto value = cache.value(key, item, order, [&] {
-                Json v = toJson(item);
-                v[kOrder] = order;
-                return v;
-            });
-            map.set(std::move(key), std::move(value));
+            map.set(std::move(key), itemJson(items[i], std::move(order)));
         }
     };
     addList(c.teams, "team:");
@@ -352,22 +378,63 @@ EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous) {
 
     for (const auto& day : c.days) {
         const std::string n = std::to_string(day.day);
-        std::string dayKey = "day:" + n;
-        auto header = cache.value(dayKey, day, noOrder, [&] { return dayHeaderJson(day); });
-        map.set(std::move(dayKey), std::move(header));
-        for (const auto& [anglerId, caught] : day.catches) {
-            const CatchEntry& entry = caught;  // a plain reference: lambdas may not capture bindings
-            std::string key = "catch:" + n + ":" + anglerId;
-            auto value = cache.value(key, entry, noOrder, [&] { return toJson(entry); });
-            map.set(std::move(key), std::move(value));
-        }
-        for (const auto& [anglerId, points] : day.anglerPenalties)
-            map.set("pen:" + n + ":" + anglerId, points);
-        for (const auto& [teamId, points] : day.teamPenalties) map.set("tpen:" + n + ":" + teamId, points);
-        for (const auto& [teamId, earned] : day.teamBonus) map.set("bonus:" + n + ":" + teamId, earned);
+        map.set("day:" + n, dayHeaderJson(day));
+        forEachDayMap(day, [&](const auto& members, size_t m) {
+            for (const auto& [id, value] : members)
+                map.set(std::string(kDayMapKinds[m]) + ":" + n + ":" + id, dayMemberJson(value));
+        });
     }
-    cache.finish();
     return map;
+}
+
+namespace {
+
+// The flattened value of the item with that id, numbered by position. Of repeated ids the
+// flattening keeps the last.
+template <class T>
+Json listEntryValue(const std::vector<T>& items, std::string_view id) {
+    for (size_t i = items.size(); i-- > 0;)
+        if (items[i].id == id) return itemJson(items[i], static_cast<std::int64_t>(i));
+    return Json();
+}
+
+}  // namespace
+
+Json entryValue(const CompetitionRecord& record, std::string_view key) {
+    const Competition& c = record.competition;
+    if (key == "meta") return metaJson(record);
+    if (key == "rules") return record.rules.json();
+    if (key == "draw") return c.drawOrder ? drawJson(*c.drawOrder) : Json();
+    const size_t colon = key.find(':');
+    if (colon == std::string_view::npos) return Json();
+    const std::string_view kind = key.substr(0, colon), rest = key.substr(colon + 1);
+    if (kind == "team") return listEntryValue(c.teams, rest);
+    if (kind == "angler") return listEntryValue(c.anglers, rest);
+    if (kind == "heavy") return listEntryValue(c.heavyFish, rest);
+
+    // day:<n>, or <kind>:<n>:<id> for a member of a day map. Of repeated day numbers the
+    // flattening keeps the last day's value.
+    const size_t second = rest.find(':');
+    const auto n = writtenDayNumber(rest.substr(0, second));
+    if (!n) return Json();
+    if (kind == "day") {
+        if (second != std::string_view::npos) return Json();
+        for (auto day = c.days.rbegin(); day != c.days.rend(); ++day)
+            if (day->day == *n) return dayHeaderJson(*day);
+        return Json();
+    }
+    const auto map = dayMapOfKind(kind);
+    if (!map || second == std::string_view::npos) return Json();
+    const std::string_view id = rest.substr(second + 1);
+    Json value;
+    for (auto day = c.days.rbegin(); day != c.days.rend() && value.is_null(); ++day) {
+        if (day->day != *n) continue;
+        forEachDayMap(*day, [&](const auto& members, size_t m) {
+            if (m != *map) return;
+            if (const auto* member = members.find(id)) value = dayMemberJson(*member);
+        });
+    }
+    return value;
 }
 
 EntryKey splitEntryKey(std::string_view key) {
@@ -388,13 +455,11 @@ EntryKey splitEntryKey(std::string_view key) {
 
 std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryMap& map,
                                              const std::string& updatedAt) {
-    const Json* meta = map.find("meta");
+    const Json* metaValue = map.find("meta");
     const Json* rulesValue = map.find("rules");
-    if (!meta || !rulesValue || !meta->is_object()) return std::nullopt;
-    auto name = meta->find("name");
-    auto createdAt = meta->find("createdAt");
-    if (name == meta->end() || !name->is_string() || createdAt == meta->end() || !createdAt->is_string())
-        return std::nullopt;
+    if (!metaValue || !rulesValue) return std::nullopt;
+    auto meta = readMeta(*metaValue);
+    if (!meta) return std::nullopt;
     auto rules = ruleSetFromJson(*rulesValue);
     if (!rules) return std::nullopt;
 
@@ -402,6 +467,10 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
     std::vector<OrderedItem<Angler>> anglers;
     std::vector<OrderedItem<HeavyFishEntry>> heavyFish;
     std::map<int, DayParts> days;
+    auto collect = [](auto& into, const EntryKey& key, const Json& value) {
+        using T = decltype(into.front().value);
+        if (auto item = readItem<T>(key.first, value)) into.push_back(std::move(*item));
+    };
     for (const auto& [key, value] : map) {
         if (value.is_null()) continue;
         EntryKey k = splitEntryKey(key);
@@ -411,37 +480,28 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
             collect(anglers, k, value);
         } else if (k.kind == "heavy") {
             collect(heavyFish, k, value);
-        } else if (k.kind == "day" || k.kind == "catch" || k.kind == "pen" || k.kind == "tpen" ||
-                   k.kind == "bonus") {
+        } else if (k.kind == "day" || dayMapOfKind(k.kind)) {
             auto n = dayNumber(k.first);
             if (!n) continue;
+            // Only a readable entry makes its day: an unreadable header is left out, and the
+            // day's catches still make the day.
             if (k.kind == "day") {
-                // An unreadable header is left out; the day's catches still make the day.
                 if (auto header = dayHeader(*n, value)) days[*n].header = std::move(header);
             } else if (k.kind == "catch") {
-                auto entry = fromJson<CatchEntry>(value);
-                if (entry) days[*n].catches.set(k.second, std::move(*entry));
-            } else if (k.kind == "bonus") {
-                if (value.is_boolean()) days[*n].teamBonus.set(k.second, value.get<bool>());
-            } else if (auto points = finiteNumber(value)) {
-                auto& penalties = k.kind == "pen" ? days[*n].anglerPenalties : days[*n].teamPenalties;
-                penalties.set(k.second, *points);
+                if (auto entry = readDayMember<CatchEntry>(value))
+                    days[*n].catches.set(k.second, std::move(*entry));
+            } else if (k.kind == "pen") {
+                if (auto points = readDayMember<double>(value))
+                    days[*n].anglerPenalties.set(k.second, *points);
+            } else if (k.kind == "tpen") {
+                if (auto points = readDayMember<double>(value)) days[*n].teamPenalties.set(k.second, *points);
+            } else if (auto earned = readDayMember<bool>(value)) {
+                days[*n].teamBonus.set(k.second, *earned);
             }
         }
     }
 
-    Json body = Json::object();
-    body["name"] = *name;
-    if (auto details = meta->find("competition"); details != meta->end() && details->is_object())
-        for (auto it = details->begin(); it != details->end(); ++it) body[it.key()] = it.value();
-    for (const char* list : kEntryLists) body.erase(list);
-    body["teams"] = Json::array();
-    body["anglers"] = Json::array();
-    body["days"] = Json::array();
-    auto competition = fromJson<Competition>(body);
-    if (!competition) return std::nullopt;
-
-    Competition& c = *competition;
+    Competition c = std::move(meta->details);
     c.teams = inOrder(std::move(teams));
     c.anglers = inOrder(std::move(anglers));
     c.heavyFish = inOrder(std::move(heavyFish));
@@ -454,28 +514,326 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
         day.teamBonus = std::move(parts.teamBonus);
         c.days.push_back(std::move(day));
     }
-    if (const Json* draw = map.find("draw"); draw && draw->is_array()) {
-        std::vector<DayDrawOrder> order;
-        bool readable = true;
-        for (const auto& dayOrder : *draw) {
-            auto parsed = fromJson<DayDrawOrder>(dayOrder);
-            if (!parsed) {
-                readable = false;
-                break;
-            }
-            order.push_back(std::move(*parsed));
-        }
-        if (readable) c.drawOrder = std::move(order);
-    }
+    if (const Json* draw = map.find("draw")) c.drawOrder = readDraw(*draw);
 
     CompetitionRecord record;
     record.id = id;
-    record.name = name->get<std::string>();
-    record.createdAt = createdAt->get<std::string>();
+    record.name = std::move(meta->name);
+    record.createdAt = std::move(meta->createdAt);
     record.updatedAt = updatedAt;
     record.rules = std::move(*rules);
     record.competition = std::move(c);
     return record;
+}
+
+// ---- Patching -------------------------------------------------------------------------------
+
+namespace {
+
+// What applyChanges leaves of one key of a change list.
+struct KeyOutcome {
+    const Json* value = nullptr;  // the last value set; null: the key ends removed
+    bool removedFirst = false;    // a removal came before that value: an old entry lost its place
+    size_t setAt = 0;             // the change that set it since the last removal: its place when new
+};
+
+// A key that names a piece of a list or a day. Besides the key toEntries makes for the piece,
+// others may name it (catch:01:x and catch:1:x, day:1:x and day:1); only that key can be in the
+// flattening of the record.
+struct Touch {
+    bool flattened;
+    KeyOutcome outcome;
+};
+
+// Where the entry of a touch stands in the changed map: 0 for the place the piece's entry has in
+// the flattening, else after all of those, in the order the changes added them.
+size_t placeOf(const Touch& touch, bool existed) {
+    return touch.flattened && existed && !touch.outcome.removedFirst ? 0 : touch.outcome.setAt + 1;
+}
+
+// What the entries that name one piece give when fromEntries meets them in map order, skipping
+// those it cannot read: the place of the first readable one and the value of the last.
+template <class V>
+struct Resolved {
+    size_t place;
+    std::optional<V> value;  // nothing: the piece keeps its own value
+};
+
+template <class V, class Read>
+std::optional<Resolved<V>> resolve(const std::vector<Touch>& touches, bool existed, Read read) {
+    std::vector<std::pair<size_t, const Json*>> met;  // place, value (null: the piece's own)
+    bool ownTouched = false;
+    for (const Touch& touch : touches) {
+        ownTouched |= touch.flattened;
+        if (touch.outcome.value) met.emplace_back(placeOf(touch, existed), touch.outcome.value);
+    }
+    if (existed && !ownTouched) met.emplace_back(0, nullptr);
+    std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::optional<Resolved<V>> resolved;
+    for (const auto& [place, json] : met) {
+        std::optional<V> value;
+        if (json) {
+            value = read(*json);
+            if (!value) continue;
+        }
+        if (!resolved) resolved = Resolved<V>{place, std::nullopt};
+        resolved->value = std::move(value);
+    }
+    return resolved;
+}
+
+// Where each id stands among `count` items (idAt(i) is the i-th one's), or nothing. A few ids
+// are looked for one by one; for many, the items are indexed once.
+template <class IdAt>
+std::vector<std::optional<size_t>> positionsOf(size_t count, IdAt idAt,
+                                               const std::vector<std::string_view>& ids) {
+    std::vector<std::optional<size_t>> positions(ids.size());
+    if (ids.size() <= 8) {
+        for (size_t k = 0; k < ids.size(); ++k)
+            for (size_t i = 0; i < count && !positions[k]; ++i)
+                if (idAt(i) == ids[k]) positions[k] = i;
+        return positions;
+    }
+    std::unordered_map<std::string_view, size_t> index;
+    index.reserve(count);
+    for (size_t i = 0; i < count; ++i) index.try_emplace(idAt(i), i);
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (auto it = index.find(ids[k]); it != index.end()) positions[k] = it->second;
+    return positions;
+}
+
+struct ListTouch {
+    std::string id;  // from the key
+    Touch touch;
+};
+
+// Every list key is an item of its own. The list is sorted again only when an item is added or
+// gets an order other than its position; otherwise the items stay where they are.
+template <class T>
+void patchList(std::vector<T>& items, const std::vector<ListTouch>& touches) {
+    std::vector<std::string_view> ids;
+    for (const ListTouch& t : touches) ids.push_back(t.id);
+    const auto positions = positionsOf(
+        items.size(), [&](size_t i) { return std::string_view(items[i].id); }, ids);
+
+    std::vector<size_t> dropped;
+    std::vector<std::pair<size_t, OrderedItem<T>>> replaced, added;  // by position, by place
+    bool resort = false;
+    for (size_t k = 0; k < touches.size(); ++k) {
+        const Touch& touch = touches[k].touch;
+        const std::optional<size_t> at = touch.flattened ? positions[k] : std::nullopt;
+        if (!touch.outcome.value) {
+            if (at) dropped.push_back(*at);
+            continue;
+        }
+        auto item = readItem<T>(touches[k].id, *touch.outcome.value);
+        const size_t place = placeOf(touch, at.has_value());
+        if (place == 0) {
+            if (!item) {
+                dropped.push_back(*at);
+                continue;
+            }
+            resort |= item->order != static_cast<double>(*at);
+            replaced.emplace_back(*at, std::move(*item));
+            continue;
+        }
+        if (at) dropped.push_back(*at);
+        if (item) {
+            added.emplace_back(place, std::move(*item));
+            resort = true;
+        }
+    }
+    std::sort(dropped.begin(), dropped.end());
+    auto byFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!resort) {
+        for (auto& [at, item] : replaced) items[at] = std::move(item.value);
+        erasePositions(items, dropped);
+        return;
+    }
+
+    // The items in map order, each with its order: the flattening numbers them by position.
+    std::sort(replaced.begin(), replaced.end(), byFirst);
+    std::sort(added.begin(), added.end(), byFirst);
+    std::vector<OrderedItem<T>> all;
+    all.reserve(items.size() + added.size());
+    auto drop = dropped.begin();
+    auto replace = replaced.begin();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (drop != dropped.end() && *drop == i) {
+            ++drop;
+        } else if (replace != replaced.end() && replace->first == i) {
+            all.push_back(std::move(replace->second));
+            ++replace;
+        } else {
+            all.push_back({static_cast<double>(i), items[i].id, std::move(items[i])});
+        }
+    }
+    for (auto& [place, item] : added) all.push_back(std::move(item));
+    items = inOrder(std::move(all));
+}
+
+// The touches of one day map, by member id.
+using MemberTouches = std::map<std::string, std::vector<Touch>>;
+
+// A member keeps its place unless its entry was added anew; added members go to the end, in
+// the order their entries were added.
+template <class V>
+void patchDayMap(OrderedMap<V>& members, const MemberTouches& touched) {
+    if (touched.empty()) return;
+    std::vector<std::string_view> ids;
+    for (const auto& [id, touches] : touched) ids.push_back(id);
+    const auto positions = positionsOf(
+        members.size(), [&](size_t i) { return std::string_view((members.begin() + i)->first); }, ids);
+
+    std::vector<size_t> dropped;
+    std::vector<std::pair<size_t, std::pair<std::string, V>>> added;  // by place
+    size_t k = 0;
+    for (const auto& [id, touches] : touched) {
+        const std::optional<size_t> at = positions[k++];
+        auto resolved = resolve<V>(touches, at.has_value(), readDayMember<V>);
+        if (resolved && resolved->place == 0) {
+            if (resolved->value) (members.begin() + *at)->second = std::move(*resolved->value);
+            continue;
+        }
+        if (at) dropped.push_back(*at);
+        if (resolved) added.push_back({resolved->place, {id, std::move(*resolved->value)}});
+    }
+    std::sort(dropped.begin(), dropped.end());
+    members.erasePositions(dropped);
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [place, member] : added) members.append(std::move(member.first), std::move(member.second));
+}
+
+struct DayTouches {
+    std::vector<Touch> header;
+    std::array<MemberTouches, kDayMapCount> members;  // in the order of kDayMaps
+};
+
+// The day's header replaced, its maps kept.
+void replaceHeader(CompetitionDay& day, CompetitionDay header) {
+    header.catches = std::move(day.catches);
+    header.anglerPenalties = std::move(day.anglerPenalties);
+    header.teamPenalties = std::move(day.teamPenalties);
+    header.teamBonus = std::move(day.teamBonus);
+    day = std::move(header);
+}
+
+// A day exists while a readable entry of its number does; without a readable header it has an
+// empty one. Days stay in ascending order.
+void patchDays(std::vector<CompetitionDay>& days, const std::map<int, DayTouches>& touched) {
+    for (const auto& numbered : touched) {
+        const int n = numbered.first;
+        const DayTouches& touches = numbered.second;  // plain names: lambdas may not capture bindings
+        auto it = std::lower_bound(days.begin(), days.end(), n,
+                                   [](const CompetitionDay& day, int number) { return day.day < number; });
+        const bool existed = it != days.end() && it->day == n;
+        CompetitionDay added;
+        added.day = n;
+        CompetitionDay& day = existed ? *it : added;
+        auto header = resolve<CompetitionDay>(touches.header, existed,
+                                              [n](const Json& value) { return dayHeader(n, value); });
+        if (header && header->value) {
+            replaceHeader(day, std::move(*header->value));
+        } else if (!header && existed) {
+            CompetitionDay empty;
+            empty.day = n;
+            replaceHeader(day, std::move(empty));
+        }
+        forEachDayMap(day, [&](auto& members, size_t m) { patchDayMap(members, touches.members[m]); });
+        const bool kept = header || !day.catches.empty() || !day.anglerPenalties.empty() ||
+                          !day.teamPenalties.empty() || !day.teamBonus.empty();
+        if (existed && !kept)
+            days.erase(it);
+        else if (!existed && kept)
+            days.insert(it, std::move(added));
+    }
+}
+
+// The competition's own members replaced, its lists kept.
+void replaceDetails(Competition& c, Competition details) {
+    details.teams = std::move(c.teams);
+    details.anglers = std::move(c.anglers);
+    details.days = std::move(c.days);
+    details.drawOrder = std::move(c.drawOrder);
+    details.heavyFish = std::move(c.heavyFish);
+    c = std::move(details);
+}
+
+}  // namespace
+
+bool patchRecord(CompetitionRecord& record, const ChangeList& changes) {
+    std::unordered_map<std::string_view, KeyOutcome> outcomes;
+    std::vector<std::string_view> keys;  // in the order first named
+    for (size_t i = 0; i < changes.size(); ++i) {
+        auto [it, added] = outcomes.try_emplace(changes[i].key);
+        if (added) keys.push_back(changes[i].key);
+        KeyOutcome& outcome = it->second;
+        if (changes[i].value.is_null()) {
+            outcome.value = nullptr;
+            outcome.removedFirst = true;
+        } else {
+            if (!outcome.value) outcome.setAt = i;
+            outcome.value = &changes[i].value;
+        }
+    }
+
+    // Sorted out and read first: an unusable header or rule set leaves the record untouched.
+    std::optional<RecordHeader> meta;
+    std::optional<RuleSet> rules;
+    std::optional<KeyOutcome> draw;
+    std::vector<ListTouch> teams, anglers, heavyFish;
+    std::map<int, DayTouches> days;
+    for (std::string_view key : keys) {
+        const KeyOutcome& outcome = outcomes.at(key);
+        if (key == "meta") {
+            if (outcome.value) meta = readMeta(*outcome.value);
+            if (!meta) return false;
+            continue;
+        }
+        if (key == "rules") {
+            if (!outcome.value) return false;
+            auto read = ruleSetFromJson(*outcome.value);
+            if (!read) return false;
+            rules = std::move(*read);
+            continue;
+        }
+        if (key == "draw") {
+            draw = outcome;
+            continue;
+        }
+        EntryKey k = splitEntryKey(key);
+        const bool hasId = key.find(':') != std::string_view::npos;
+        if (k.kind == "team" || k.kind == "angler" || k.kind == "heavy") {
+            auto& list = k.kind == "team" ? teams : k.kind == "angler" ? anglers : heavyFish;
+            list.push_back({std::move(k.first), {hasId, outcome}});
+            continue;
+        }
+        const auto map = dayMapOfKind(k.kind);
+        if (k.kind != "day" && !map) continue;  // meta:x, deleted, rs:<id> and unknown kinds
+        const auto n = dayNumber(k.first);
+        if (!n) continue;
+        std::string flattened = k.kind + ":" + std::to_string(*n);
+        if (!map) {
+            days[*n].header.push_back({key == flattened, outcome});
+        } else {
+            flattened += ":" + k.second;
+            days[*n].members[*map][k.second].push_back({key == flattened, outcome});
+        }
+    }
+
+    Competition& c = record.competition;
+    if (meta) {
+        record.name = std::move(meta->name);
+        record.createdAt = std::move(meta->createdAt);
+        replaceDetails(c, std::move(meta->details));
+    }
+    if (rules) record.rules = std::move(*rules);
+    if (draw) c.drawOrder = draw->value ? readDraw(*draw->value) : std::nullopt;
+    patchList(c.teams, teams);
+    patchList(c.anglers, anglers);
+    patchList(c.heavyFish, heavyFish);
+    patchDays(c.days, days);
+    return true;
 }
 
 // ---- Change lists ---------------------------------------------------------------------------

@@ -111,9 +111,11 @@ struct OutboxEntry {
 
 // Flattens a record. Against `previous` (an earlier flattening), items keep their `_o` and new
 // items are numbered after every existing one; without it each list is numbered from 0.
-// Each thread keeps the pieces of the last record it flattened, so flattening that record again
-// after an edit builds only the values of the changed pieces and shares the others.
 EntryMap toEntries(const CompetitionRecord& record, const EntryMap& previous = {});
+
+// The value toEntries(record) gives for `key`, or null when the record has no such entry. Builds
+// only that one value (at most one list or day map is searched).
+Json entryValue(const CompetitionRecord& record, std::string_view key);
 
 // The competition's own members: all but the lists that flatten into entries of their own
 // (teams, anglers, days, drawOrder, heavyFish).
@@ -130,6 +132,14 @@ ChangeList diffEntries(const EntryMap& base, const EntryMap& next);
 
 // A copy of `map` with the changes applied in order (the last change to a key wins).
 EntryMap applyChanges(const EntryMap& map, const ChangeList& changes);
+
+// Applies the changes to the record in place: it becomes what fromEntries makes of its flattening
+// with the changes applied, updatedAt and the record's own unknown members left as they are.
+// Only the pieces the changes name are rebuilt; a list is sorted again only when an item is added
+// or its `_o` leaves its position. When the result would have no usable `meta` or `rules`, gives
+// false and leaves the record unchanged. The record is expected as fromEntries makes them: ids
+// unique in each list, days ascending by distinct numbers from 1.
+bool patchRecord(CompetitionRecord& record, const ChangeList& changes);
 
 struct EntryKey {
     std::string kind;    // text before the first colon

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "frame/language.h"
+#include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "frame/update_banner.h"
 #include "sync/accounts.h"
@@ -34,13 +35,6 @@ std::pair<QPushButton*, QPushButton*> addSegmented(QHBoxLayout* row, QWidget* pa
     }
     row->addLayout(pair);
     return {buttons[0], buttons[1]};
-}
-
-QPushButton* makeLink(QWidget* parent) {
-    auto* link = new QPushButton(parent);
-    link->setCursor(Qt::PointingHandCursor);
-    setStyleRole(link, "link");
-    return link;
 }
 
 }  // namespace

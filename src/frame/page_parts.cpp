@@ -1,9 +1,11 @@
 #include "frame/page_parts.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frame/language.h"
 #include "frame/theme.h"
 
 namespace vb {
@@ -44,6 +46,12 @@ QPushButton* makeButton(QWidget* parent, const char* role) {
     return button;
 }
 
+QPushButton* makeLink(QWidget* parent, const QString& objectName) {
+    QPushButton* link = makeButton(parent, "link");
+    if (!objectName.isEmpty()) link->setObjectName(objectName);
+    return link;
+}
+
 QString failureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
@@ -59,6 +67,17 @@ QLabel* makeLabel(QWidget* parent, const char* role, bool wrap) {
     if (role) setStyleRole(label, role);
     label->setWordWrap(wrap);
     return label;
+}
+
+void showText(QLineEdit* field, const std::string& stored, const QString& shown) {
+    if (field->hasFocus() && stdText(field->text()) == stored) return;
+    if (field->text() == shown) return;
+    field->setText(shown);
+    if (!field->hasFocus()) field->setCursorPosition(0);
+}
+
+void showText(QLineEdit* field, const std::string& stored) {
+    showText(field, stored, qtText(stored));
 }
 
 void discardWidget(QWidget* widget) {

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "frame/language.h"
+#include "frame/page_parts.h"
 #include "frame/save_file.h"
 #include "frame/theme.h"
 #include "reports/safe_file_name.h"
@@ -21,12 +22,10 @@ PdfButton::PdfButton(const Language& language, std::function<QString()> label, s
       title_(std::move(title)),
       make_(std::move(make)),
       button_(new QPushButton(this)),
-      showInFolder_(new QPushButton(this)),
+      showInFolder_(makeLink(this)),
       error_(new QLabel(this)) {
     if (style == Style::primary) setStyleRole(button_, "primary");
-    setStyleRole(showInFolder_, "link");
     setStyleRole(showInFolder_, "small");
-    showInFolder_->setCursor(Qt::PointingHandCursor);
     setStyleRole(error_, "error");
     setStyleRole(error_, "small");
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -89,6 +89,7 @@ struct CellRef {
     int column;
 };
 
+// Column letters to a 1-based number ("A" = 1, "AX" = 50); 0 when not column letters.
 int columnNumberOf(std::string_view letters) {
     if (letters.empty() || letters.size() > 3) return 0;
     int n = 0;
@@ -216,10 +217,6 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 }
 
 }  // namespace
-
-int columnNumber(std::string_view letters) {
-    return columnNumberOf(letters);
-}
 
 const CellValue& XlsxSheet::at(int row, int column) const {
     static const CellValue nothing;

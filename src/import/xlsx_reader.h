@@ -70,7 +70,4 @@ class XlsxWorkbook {
     std::unique_ptr<Impl> impl_;
 };
 
-// Column letters to a 1-based number ("A" = 1, "AX" = 50); 0 when not column letters.
-int columnNumber(std::string_view letters);
-
 }  // namespace vb

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vb {
@@ -129,6 +130,28 @@ std::u16string utf16(std::string_view s) {
 
 constexpr std::int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 
+// Whether the double nearest to `n` is `n` itself (always within ±2^53, rarely beyond).
+template <class Integer>
+bool fitsDouble(Integer n) {
+    const double d = static_cast<double>(n);
+    // max() rounds up to 2^63 or 2^64: the first double beyond the type.
+    constexpr double end = static_cast<double>(std::numeric_limits<Integer>::max());
+    return d < end && static_cast<Integer>(d) == n;
+}
+
+// JavaScript reads every number as a double, so an integer a double cannot hold becomes the
+// double JSON.parse makes of it; otherwise it would print as that double but compare as the
+// integer it was. Integers beyond 64 bits arrive as doubles from the parser already.
+void makeJavaScriptNumber(Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (!fitsDouble(n)) value = static_cast<double>(n);
+    } else if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        if (!fitsDouble(n)) value = static_cast<double>(n);
+    }
+}
+
 enum class Layout { compact, pretty, canonical };
 
 void write(std::string& out, const Json& v, Layout layout, int depth) {
@@ -226,7 +249,10 @@ std::optional<Json> parseJson(std::string_view text, std::string* error) {
         return std::nullopt;
     }
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), [](int, Json::parse_event_t event, Json& parsed) {
+            if (event == Json::parse_event_t::value) makeJavaScriptNumber(parsed);
+            return true;
+        });
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return std::nullopt;

@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 inline constexpr int kMaxJsonDepth = 200;
 
 // Parses JSON text. Returns nothing (and an English reason in `error`) for invalid JSON,
-// invalid UTF-8 or nesting deeper than kMaxJsonDepth. Never throws.
+// invalid UTF-8 or nesting deeper than kMaxJsonDepth. Never throws. Numbers read as
+// JSON.parse reads them: an integer a double cannot hold exactly (2^53 + 1, 2^64) is the
+// nearest double; other integers stay integers.
 std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
 // Number.prototype.toString of a double; non-finite values give "null" as JSON.stringify does.

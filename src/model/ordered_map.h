@@ -5,12 +5,28 @@
 // up often build their own index.
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vb {
+
+// Removes the items at the given positions (ascending, each once) in one pass, however many.
+template <class T>
+void erasePositions(std::vector<T>& items, const std::vector<size_t>& positions) {
+    if (positions.empty()) return;
+    auto next = positions.begin();
+    size_t kept = *next;
+    for (size_t i = *next; i < items.size(); ++i) {
+        if (next != positions.end() && *next == i)
+            ++next;
+        else
+            items[kept++] = std::move(items[i]);
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
 
 template <class V>
 class OrderedMap {
@@ -57,6 +73,8 @@ class OrderedMap {
         items_.erase(it);
         return true;
     }
+    // Positions as begin() counts them, ascending.
+    void erasePositions(const std::vector<size_t>& positions) { vb::erasePositions(items_, positions); }
 
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }

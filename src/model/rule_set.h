@@ -47,9 +47,6 @@ class RuleSet {
 // Reads a rule-set document (from a record, the library or a file body). The value must be
 // an object. The handicap tables are put into their key order (see orderHandicapKeys).
 Expected<RuleSet, std::string> ruleSetFromJson(const Json& value);
-inline const Json& ruleSetToJson(const RuleSet& rules) {
-    return rules.json();
-}
 
 // ---- Typed view ---------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "frame/confirm.h"
 #include "frame/language.h"
+#include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "sync/accounts.h"
 #include "util/chain.h"
@@ -47,10 +48,7 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
     role_ = new QLabel(this);
     role_->setObjectName("userRole");
     setStyleRole(role_, "muted");
-    logOut_ = new QPushButton(this);
-    logOut_->setObjectName("logOut");
-    logOut_->setCursor(Qt::PointingHandCursor);
-    setStyleRole(logOut_, "link");
+    logOut_ = makeLink(this, "logOut");
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

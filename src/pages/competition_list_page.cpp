@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "controls/select_list.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
 #include "frame/theme.h"
@@ -69,11 +70,11 @@ CompetitionListPage::CompetitionListPage(AppServices& services, Navigate navigat
     formLayout_->setVerticalSpacing(10);
     name_ = new QLineEdit(form_);
     name_->setObjectName("name");
-    section_ = new QComboBox(form_);
+    section_ = new SelectList(form_);
     section_->setObjectName("section");
     section_->addItem(QStringLiteral("–"), QString());
     for (const Section& section : sections()) section_->addItem(QString(), qtText(section.id));
-    division_ = new QComboBox(form_);
+    division_ = new SelectList(form_);
     division_->setObjectName("division");
     division_->addItem(QStringLiteral("–"), QString());
     for (const std::string& division : divisions()) division_->addItem(qtText(division), qtText(division));
@@ -85,7 +86,7 @@ CompetitionListPage::CompetitionListPage(AppServices& services, Navigate navigat
     suggestions->setCaseSensitivity(Qt::CaseInsensitive);
     suggestions->setFilterMode(Qt::MatchContains);
     level_->setCompleter(suggestions);
-    ruleSet_ = new QComboBox(form_);
+    ruleSet_ = new SelectList(form_);
     ruleSet_->setObjectName("ruleSet");
     for (QWidget* field : std::initializer_list<QWidget*>{name_, section_, division_, level_, ruleSet_}) {
         field->setMinimumWidth(320);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -94,8 +95,11 @@ class PointerGuard : public QObject {
         if (!widget || !area_->isAncestorOf(widget)) return false;
         for (QWidget* w = widget; w && w != area_; w = w->parentWidget())
             if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTextEdit*>(w) ||
-                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+                // A wheel goes on to scroll the page.
+                if (event->type() == QEvent::Wheel) event->ignore();
                 return true;
+            }
         return false;
     }
 
@@ -177,7 +181,10 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
         button->setCheckable(true);
         button->setAutoExclusive(true);
         setStyleRole(button, "tab");
-        connect(button, &QPushButton::clicked, this, [this, tab = kTabs[i]] { showTab(tab); });
+        // A screen reader's Toggle checks the button without clicking it.
+        connect(button, &QPushButton::toggled, this, [this, tab = kTabs[i]](bool checked) {
+            if (checked) showTab(tab);
+        });
         tabRow->addWidget(button);
         tabButtons_[i] = button;
     }
@@ -326,7 +333,10 @@ void CompetitionPage::showTab(CompetitionTab tab) {
     if (status_ != Status::open) return;
     const bool changed = tab != tab_ || !tabWidget_;
     tab_ = tab;
-    for (std::size_t i = 0; i < kTabs.size(); ++i) tabButtons_[i]->setChecked(kTabs[i] == tab);
+    for (std::size_t i = 0; i < kTabs.size(); ++i) {
+        const QSignalBlocker quiet(tabButtons_[i]);
+        tabButtons_[i]->setChecked(kTabs[i] == tab);
+    }
     if (!changed) return;
     // Tabs stay once made, so coming back is instant and keeps the place; they catch up with
     // changes when shown again. The Draw tab goes when left: its undo lives only while it is

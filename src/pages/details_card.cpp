@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "controls/select_list.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "frame/page_parts.h"
@@ -39,14 +40,6 @@ QString joinNames(const std::vector<std::string>& names) {
     QStringList parts;
     for (const std::string& name : names) parts << qtText(name);
     return parts.join(QStringLiteral(", "));
-}
-
-QPushButton* makeLink(QWidget* parent, const char* name) {
-    auto* link = new QPushButton(parent);
-    link->setObjectName(name);
-    link->setCursor(Qt::PointingHandCursor);
-    setStyleRole(link, "link");
-    return link;
 }
 
 // A text field shows the stored text unless the user is typing in it, and keeps what was
@@ -192,19 +185,15 @@ void DetailsCard::refreshSummary() {
 
 void DetailsCard::rebuildOfficials(std::size_t count) {
     for (OfficialRow& row : officials_)
-        for (QWidget* widget : std::initializer_list<QWidget*>{row.role, row.roleName, row.name, row.remove})
+        for (QWidget* widget : std::initializer_list<QWidget*>{row.role, row.name, row.remove})
             discardWidget(widget);
     officials_.clear();
     QWidget* previous = organisers_;
     for (std::size_t i = 0; i < count; ++i) {
         OfficialRow row;
-        row.role = new QComboBox(officialsBox_);
+        row.role = new SelectList(officialsBox_);
         row.role->setObjectName("officialRole");
         for (const char* role : kRoles) row.role->addItem(QString(), QString::fromLatin1(role));
-        // Qt on Linux reads a select list's name from the label it is the buddy of.
-        row.roleName = new QLabel(officialsBox_);
-        row.roleName->setBuddy(row.role);
-        row.roleName->hide();
         row.name = new QLineEdit(officialsBox_);
         row.name->setObjectName("officialName");
         row.remove = new QPushButton(QStringLiteral("×"), officialsBox_);
@@ -272,8 +261,7 @@ void DetailsCard::retranslate() {
         for (int r = 0; r < row.role->count(); ++r)
             row.role->setItemText(
                 r, language.text(std::string("official_") + kRoles[static_cast<std::size_t>(r)]));
-        row.role->setAccessibleName(language.text("officials"));
-        row.roleName->setText(language.text("officials"));
+        row.role->setSpokenName(language.text("officials"));
         row.name->setAccessibleName(language.text("name"));
         row.remove->setAccessibleName(language.text("delete"));
     }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +18,7 @@ namespace vb {
 struct AppServices;
 struct Competition;
 class CompetitionSession;
+class SelectList;
 
 class DetailsCard : public QFrame {
     Q_OBJECT
@@ -35,8 +35,7 @@ class DetailsCard : public QFrame {
 
   private:
     struct OfficialRow {
-        QComboBox* role;
-        QLabel* roleName;  // names the list for assistive technology
+        SelectList* role;
         QLineEdit* name;
         QPushButton* remove;
     };

@@ -36,22 +36,6 @@ QString nameOrQuestionMark(const Angler& angler) {
     return angler.name.empty() ? QStringLiteral("?") : qtText(angler.name);
 }
 
-// A selector is named by the peg and its column ("A3 Team"). Qt on Linux reads a select
-// list's name only from the label it is the buddy of, so it has an unseen one; elsewhere
-// the accessible name serves.
-QLabel* makeNameLabel(QWidget* selector, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setBuddy(selector);
-    label->hide();
-    return label;
-}
-
-void setSelectorName(QWidget* selector, QLabel* label, const QString& name) {
-    if (label->text() == name) return;
-    label->setText(name);
-    selector->setAccessibleName(name);
-}
-
 }  // namespace
 
 DrawLookup::DrawLookup(const RuleView& rules, const Competition& competition, const Language& language)
@@ -195,8 +179,6 @@ void DrawZoneCard::build(const Shape& shape) {
             row.team->setObjectName(QStringLiteral("teamChoice"));
             row.team->setModel(teams_);
             row.team->setPlaceholderText(QStringLiteral("–"));
-            row.team->setFocusPolicy(Qt::StrongFocus);
-            row.teamName = makeNameLabel(row.team, body_);
             row.angler = new QLabel(body_);
             row.angler->setObjectName(QStringLiteral("anglerName"));
             grid_->addWidget(row.peg, gridRow, 0);
@@ -233,7 +215,8 @@ void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& looku
     const QString peg = qtText(slot.peg);
     row.peg->setText(peg);
     if (row.team->currentIndex() != teamIndex) row.team->setCurrentIndex(teamIndex);
-    setSelectorName(row.team, row.teamName, peg + QLatin1Char(' ') + language_.text("team"));
+    // A selector is named by the peg and its column ("A3 Team").
+    row.team->setSpokenName(peg + QLatin1Char(' ') + language_.text("team"));
     updateAngler(row, slot, teamIndex < 0 ? std::string() : teamId, lookup);
 }
 
@@ -293,8 +276,7 @@ void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& t
     const int selected = chosen == row.optionIds.end() ? 0 : static_cast<int>(chosen - row.optionIds.begin());
     if (choice->currentIndex() != selected) choice->setCurrentIndex(selected);
     choice->setMarked(!slotAngler.empty() && slotAngler != scheduled->id);
-    setSelectorName(choice, row.anglerChoiceName,
-                    qtText(slot.peg) + QLatin1Char(' ') + language_.text("angler"));
+    choice->setSpokenName(qtText(slot.peg) + QLatin1Char(' ') + language_.text("angler"));
     row.angler->hide();
     choice->show();
 }
@@ -304,8 +286,6 @@ ChoiceBox* DrawZoneCard::makeAnglerChoice(Row& row, std::size_t index) {
     // Long reserve texts shorten rather than widen the card.
     row.anglerChoice = new ChoiceBox(16, body_);
     row.anglerChoice->setObjectName(QStringLiteral("anglerChoice"));
-    row.anglerChoice->setFocusPolicy(Qt::StrongFocus);
-    row.anglerChoiceName = makeNameLabel(row.anglerChoice, body_);
     grid_->addWidget(row.anglerChoice, row.gridRow, 2);
     connect(row.anglerChoice, &QComboBox::activated, this,
             [this, index](int option) { chooseAngler(index, option); });

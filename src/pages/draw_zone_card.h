@@ -64,10 +64,8 @@ class DrawZoneCard : public QFrame {
         bool filler = false;
         QLabel* peg = nullptr;
         ChoiceBox* team = nullptr;
-        QLabel* teamName = nullptr;  // unseen: names the team selector (see updateRow)
         QLabel* angler = nullptr;
-        ChoiceBox* anglerChoice = nullptr;  // made the first time the peg offers a reserve
-        QLabel* anglerChoiceName = nullptr;
+        ChoiceBox* anglerChoice = nullptr;   // made the first time the peg offers a reserve
         std::vector<std::string> optionIds;  // the angler ids of anglerChoice's entries
         QLabel* fillerText = nullptr;
         int gridRow = 0;

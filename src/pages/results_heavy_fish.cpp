@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controls/select_list.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "text/number_format.h"
@@ -99,10 +100,7 @@ HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionSession& state, Q
     grid_->setColumnStretch(1, 4);
     grid_->setColumnStretch(2, 3);
     grid_->setColumnStretch(3, 2);
-    add_ = new QPushButton(this);
-    add_->setObjectName("addHeavyFish");
-    setStyleRole(add_, "link");
-    add_->setCursor(Qt::PointingHandCursor);
+    add_ = makeLink(this, "addHeavyFish");
 
     column->addWidget(title_);
     column->addWidget(hint_);
@@ -131,10 +129,10 @@ void HeavyFishCard::addRow() {
         state_.apply(edit::SetHeavyFish{std::move(entry), field});
     };
     Row row;
-    row.species = new QComboBox(rowArea_);
+    row.species = new SelectList(rowArea_);
     row.species->setObjectName("heavySpecies" + suffix);
     row.species->setModel(speciesChoices_);
-    row.angler = new QComboBox(rowArea_);
+    row.angler = new SelectList(rowArea_);
     row.angler->setObjectName("heavyAngler" + suffix);
     row.angler->setModel(anglerChoices_);
     // Sized without measuring every angler's name.
@@ -142,14 +140,6 @@ void HeavyFishCard::addRow() {
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(12);
     }
-    // Linux screen readers name a select list by its label, not by an accessible name: the
-    // heads above name only the column, so each row's lists have labels of their own, unseen.
-    row.speciesLabel = new QLabel(rowArea_);
-    row.speciesLabel->setBuddy(row.species);
-    row.speciesLabel->hide();
-    row.anglerLabel = new QLabel(rowArea_);
-    row.anglerLabel->setBuddy(row.angler);
-    row.anglerLabel->hide();
     row.team = makeLabel(rowArea_);
     row.team->setObjectName("heavyTeam" + suffix);
     row.weight = new NumberField(
@@ -161,11 +151,9 @@ void HeavyFishCard::addRow() {
     row.star->setObjectName("heavyStar" + suffix);
     setStyleRole(row.star, "small");
     row.star->setText(QStringLiteral("★"));
-    row.remove = new QPushButton(QStringLiteral("×"), rowArea_);
-    row.remove->setObjectName("heavyDelete" + suffix);
-    setStyleRole(row.remove, "link");
+    row.remove = makeLink(rowArea_, "heavyDelete" + suffix);
+    row.remove->setText(QStringLiteral("×"));
     setStyleRole(row.remove, "danger");
-    row.remove->setCursor(Qt::PointingHandCursor);
 
     connect(row.species, &QComboBox::activated, this, [edit, combo = row.species](int choice) {
         const std::string species = stdText(combo->itemData(choice).toString());
@@ -198,8 +186,7 @@ void HeavyFishCard::removeLastRow() {
     for (QWidget* control : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),
                              static_cast<QWidget*>(row.weight), static_cast<QWidget*>(row.remove)})
         if (control->hasFocus()) add_->setFocus();
-    for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.speciesLabel),
-                            static_cast<QWidget*>(row.angler), static_cast<QWidget*>(row.anglerLabel),
+    for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),
                             static_cast<QWidget*>(row.team), static_cast<QWidget*>(row.weight),
                             static_cast<QWidget*>(row.star), static_cast<QWidget*>(row.remove)}) {
         grid_->removeWidget(widget);
@@ -267,10 +254,9 @@ void HeavyFishCard::refresh() {
         row.weight->setValue(entry.weightKg);
         row.star->setVisible(heaviest[i] && entry.weightKg > 0);
         row.star->setToolTip(qtText(formatWeight(entry.weightKg, decimals)));
-        row.species->setAccessibleName(language.text("species"));
-        row.speciesLabel->setText(language.text("species"));
-        row.angler->setAccessibleName(language.text("angler"));
-        row.anglerLabel->setText(language.text("angler"));
+        // The heads above name only the column: each row's lists are named of their own.
+        row.species->setSpokenName(language.text("species"));
+        row.angler->setSpokenName(language.text("angler"));
         row.weight->setAccessibleName(language.text("weight"));
         row.remove->setAccessibleName(language.text("delete"));
         for (QWidget* widget : {static_cast<QWidget*>(row.species), static_cast<QWidget*>(row.angler),

@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <vector>
 
-class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -17,6 +16,7 @@ namespace vb {
 struct AppServices;
 class CompetitionSession;
 class NumberField;
+class SelectList;
 
 class HeavyFishCard : public QFrame {
     Q_OBJECT
@@ -30,10 +30,8 @@ class HeavyFishCard : public QFrame {
 
   private:
     struct Row {
-        QComboBox* species;
-        QLabel* speciesLabel;
-        QComboBox* angler;
-        QLabel* anglerLabel;
+        SelectList* species;
+        SelectList* angler;
         QLabel* team;
         NumberField* weight;
         QLabel* star;

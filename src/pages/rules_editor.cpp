@@ -22,6 +22,7 @@
 #include "frame/language.h"
 #include "text/number_format.h"
 #include "controls/number_field.h"
+#include "controls/select_list.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/vocabulary.h"
@@ -140,15 +141,6 @@ double percentOf(double fraction) {
     return std::floor(fraction * 10000 + 0.5) / 100;
 }
 
-// Shows `shown` in a text box unless the user is typing there what is stored.
-void showText(QLineEdit* box, const std::string& stored, const QString& shown) {
-    if (box->hasFocus() && stdText(box->text()) == stored) return;
-    if (box->text() == shown) return;
-    box->setText(shown);
-    // A long text shows from its start.
-    if (!box->hasFocus()) box->setCursorPosition(0);
-}
-
 void setNumber(NumberField* field, double value) {
     if (field->value() != value || (!field->hasFocus() && field->isInvalid())) field->setValue(value);
 }
@@ -159,14 +151,6 @@ QPushButton* smallButton(QWidget* parent, const QString& glyph, const char* role
     setStyleRole(button, "rowButton");
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (role) setStyleRole(button, role);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QPushButton* linkButton(QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    setStyleRole(button, "link");
-    setStyleRole(button, "addRow");
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -243,6 +227,15 @@ struct RulesEditor::Form {
         return label;
     }
 
+    // "+ Add row".
+    QPushButton* addRowLink(QWidget* parent, const QString& objectName) {
+        QPushButton* link = makeLink(parent, objectName);
+        setStyleRole(link, "addRow");
+        retranslations.push_back(
+            [this, link] { link->setText(QStringLiteral("+ ") + language.text("addRow")); });
+        return link;
+    }
+
     // The texts of the issues of `field`, shown only while there are some.
     QLabel* issueLabel(QWidget* parent, std::string field) {
         QLabel* label = makeLabel(parent, "error", true);
@@ -283,7 +276,7 @@ struct RulesEditor::Form {
                          [this, path](const QString& typed) { change(setMember(path, stdText(typed))); });
         updates.push_back([box, path](const RuleSet& rules) {
             const std::string stored = textAt(rules, path);
-            showText(box, stored, qtText(stored));
+            showText(box, stored);
         });
         return box;
     }
@@ -303,7 +296,7 @@ struct RulesEditor::Form {
     }
 
     QComboBox* choice(QWidget* parent, std::string path, std::vector<Option> options) {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new SelectList(parent);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         combo->setMinimumContentsLength(8);
         for (const Option& option : options) combo->addItem(language.text(option.key), option.value);
@@ -332,7 +325,7 @@ struct RulesEditor::Form {
         auto* box = new QCheckBox(row.widget);
         row.label->setBuddy(box);
         row.cell->addWidget(box);
-        QObject::connect(box, &QCheckBox::clicked, editor,
+        QObject::connect(box, &QCheckBox::toggled, editor,
                          [this, path](bool ticked) { change(setMember(path, ticked)); });
         updates.push_back([box, path](const RuleSet& rules) {
             const Json* value = rules.find(path);
@@ -369,7 +362,7 @@ struct RulesEditor::Form {
                                         std::move(options),
                                         row.widget,
                                         new QVBoxLayout,
-                                        new QComboBox(row.widget),
+                                        new SelectList(row.widget),
                                         {},
                                         {},
                                         {}};
@@ -488,9 +481,8 @@ struct RulesEditor::Form {
         QPushButton* remove;
     };
     struct SpeciesRow {
-        QLabel* groupLabel;
         QLineEdit* name;
-        QComboBox* group;
+        SelectList* group;
         QCheckBox* weighed;
         NumberField* minLength;
         QLineEdit* notes;
@@ -534,10 +526,7 @@ struct RulesEditor::Form {
         header(groupsBox, groupsGrid, 0, "catchGroup");
         header(groupsBox, groupsGrid, 1, "bagLimit", Qt::AlignRight);
         column->addWidget(groupsBox);
-        QPushButton* addGroup = linkButton(frame);
-        addGroup->setObjectName("addGroup");
-        retranslations.push_back(
-            [this, addGroup] { addGroup->setText(QStringLiteral("+ ") + language.text("addRow")); });
+        QPushButton* addGroup = addRowLink(frame, "addGroup");
         QObject::connect(addGroup, &QPushButton::clicked, editor, [this] {
             change([](RuleSet rules) {
                 const Json& groups = listAt(rules, "catch.groups");
@@ -576,10 +565,7 @@ struct RulesEditor::Form {
         header(speciesBox, speciesGrid, 3, "minLength", Qt::AlignRight);
         header(speciesBox, speciesGrid, 4, "notes");
         column->addWidget(speciesBox);
-        QPushButton* addSpecies = linkButton(frame);
-        addSpecies->setObjectName("addSpecies");
-        retranslations.push_back(
-            [this, addSpecies] { addSpecies->setText(QStringLiteral("+ ") + language.text("addRow")); });
+        QPushButton* addSpecies = addRowLink(frame, "addSpecies");
         QObject::connect(addSpecies, &QPushButton::clicked, editor, [this] {
             change([](RuleSet rules) {
                 const Json& groups = listAt(rules, "catch.groups");
@@ -619,8 +605,7 @@ struct RulesEditor::Form {
         const SpeciesRow& row = speciesRows[i];
         const QString name = rowName("species", i);
         row.name->setAccessibleName(name);
-        row.group->setAccessibleName(name + QStringLiteral(" · ") + language.text("catchGroup"));
-        row.groupLabel->setText(row.group->accessibleName());
+        row.group->setSpokenName(name + QStringLiteral(" · ") + language.text("catchGroup"));
         row.weighed->setAccessibleName(name + QStringLiteral(" · ") + language.text("weighed"));
         row.minLength->setAccessibleName(name + QStringLiteral(" · ") + language.text("minLength"));
         row.notes->setAccessibleName(name + QStringLiteral(" · ") + language.text("notes"));
@@ -656,13 +641,9 @@ struct RulesEditor::Form {
     void addSpeciesRow() {
         const std::size_t i = speciesRows.size();
         const int at = static_cast<int>(i) + 1;
-        SpeciesRow row{new QLabel(speciesBox),
-                       new QLineEdit(speciesBox),
-                       new QComboBox(speciesBox),
-                       new QCheckBox(speciesBox),
-                       nullptr,
-                       new QLineEdit(speciesBox),
-                       smallButton(speciesBox, QStringLiteral("×"), "danger")};
+        SpeciesRow row{new QLineEdit(speciesBox), new SelectList(speciesBox),
+                       new QCheckBox(speciesBox), nullptr,
+                       new QLineEdit(speciesBox), smallButton(speciesBox, QStringLiteral("×"), "danger")};
         row.minLength = new NumberField(
             0,
             [this, i](double v) {
@@ -674,9 +655,6 @@ struct RulesEditor::Form {
         row.notes->setMinimumWidth(80);
         row.group->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         row.group->setMinimumContentsLength(8);
-        // Linux names a combo box by its value and reads its name from a label.
-        row.groupLabel->setBuddy(row.group);
-        row.groupLabel->hide();
         QObject::connect(row.name, &QLineEdit::textEdited, editor, [this, i](const QString& typed) {
             change(setInList("catch.species", i, "name", stdText(typed)));
         });
@@ -684,7 +662,7 @@ struct RulesEditor::Form {
             if (index >= 0)
                 change(setInList("catch.species", i, "group", stdText(combo->itemData(index).toString())));
         });
-        QObject::connect(row.weighed, &QCheckBox::clicked, editor, [this, i](bool ticked) {
+        QObject::connect(row.weighed, &QCheckBox::toggled, editor, [this, i](bool ticked) {
             change(setInList("catch.species", i, "weighed", ticked));
         });
         QObject::connect(row.notes, &QLineEdit::textEdited, editor, [this, i](const QString& typed) {
@@ -745,8 +723,8 @@ struct RulesEditor::Form {
 
         while (speciesRows.size() < species.size()) addSpeciesRow();
         dropRows<SpeciesRow>(speciesRows, species.size(), [](SpeciesRow& row) {
-            for (QWidget* w : std::initializer_list<QWidget*>{
-                     row.groupLabel, row.name, row.group, row.weighed, row.minLength, row.notes, row.remove})
+            for (QWidget* w : std::initializer_list<QWidget*>{row.name, row.group, row.weighed, row.minLength,
+                                                              row.notes, row.remove})
                 delete w;
         });
         const bool choicesChanged = choices != groupChoices;
@@ -814,10 +792,7 @@ struct RulesEditor::Form {
         percent->setText(QStringLiteral("%"));
         made->grid->addWidget(percent, 0, 1, Qt::AlignRight);
         column->addLayout(made->grid);
-        QPushButton* add = linkButton(made->box);
-        add->setObjectName(QStringLiteral("add:") + table);
-        retranslations.push_back(
-            [this, add] { add->setText(QStringLiteral("+ ") + language.text("addRow")); });
+        QPushButton* add = addRowLink(made->box, QStringLiteral("add:") + table);
         QObject::connect(add, &QPushButton::clicked, editor, [this, made] {
             change([path = made->path(), table = made->table](RuleSet rules) {
                 double largest = 0;
@@ -943,7 +918,7 @@ struct RulesEditor::Form {
             10, [this](double) { showCalculation(); }, {.wholeOnly = true, .showZero = true}, frame);
         calcWeight = new NumberField(
             5, [this](double) { showCalculation(); }, {.showZero = true}, frame);
-        calcHelper = new QComboBox(frame);
+        calcHelper = new SelectList(frame);
         calcHelper->addItem(QStringLiteral("–"));
         QObject::connect(calcHelper, &QComboBox::activated, editor, [this] { showCalculation(); });
         labelled("fish", calcFish);
@@ -1204,7 +1179,7 @@ struct RulesEditor::Form {
         line->addWidget(field);
         line->addStretch(1);
         points.cell->addLayout(line);
-        QObject::connect(byTeams, &QCheckBox::clicked, editor, [this](bool ticked) {
+        QObject::connect(byTeams, &QCheckBox::toggled, editor, [this](bool ticked) {
             change(setMember("team.bonus.points", ticked ? Json("numberOfTeams") : Json(0)));
         });
         updates.push_back([byTeams, field](const RuleSet& rules) {
@@ -1235,7 +1210,7 @@ struct RulesEditor::Form {
         auto* box = new QCheckBox(enabled.widget);
         enabled.label->setBuddy(box);
         enabled.cell->addWidget(box);
-        QObject::connect(box, &QCheckBox::clicked, editor, [this](bool ticked) {
+        QObject::connect(box, &QCheckBox::toggled, editor, [this](bool ticked) {
             change([ticked](RuleSet rules) {
                 const Json* medals = rules.find("medals");
                 if (medals && medals->is_object()) {

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -443,8 +444,7 @@ TeamPointsCard::TeamPointsCard(const std::vector<std::string>& teamIds, bool rea
         bonusLine->addWidget(row.bonus);
         bonusLine->addWidget(row.bonusAmount);
         bonusLine->addStretch(1);
-        // clicked, not toggled: the fill sets the box without writing it back.
-        connect(row.bonus, &QCheckBox::clicked, this, [write, id](bool checked) {
+        connect(row.bonus, &QCheckBox::toggled, this, [write, id](bool checked) {
             write({CardEdit::What::teamBonus, id, {}, checked ? 1.0 : 0.0});
         });
         row.penalty = new NumberField(
@@ -495,6 +495,8 @@ void TeamPointsCard::fill(const DayLookup& lookup, const Language& language) {
             for (const TeamDayResult& day : lookup.results.teams[i].days)
                 if (day.day == lookup.dayNumber) result = day;
         const bool* bonus = lookup.day ? lookup.day->teamBonus.find(id) : nullptr;
+        // The fill sets the box without writing it back.
+        const QSignalBlocker quiet(row.bonus);
         row.bonus->setChecked(bonus && *bonus);
         const double* penalty = lookup.day ? lookup.day->teamPenalties.find(id) : nullptr;
         setValue(row.penalty, penalty ? *penalty : 0);

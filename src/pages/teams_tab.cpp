@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "draw/draw_engine.h"
 #include "frame/app_services.h"
 #include "controls/choice_box.h"
+#include "controls/select_list.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
 #include "controls/number_field.h"
@@ -89,24 +91,6 @@ Angler newAngler(const std::string& teamId, const std::string* zone) {
     return angler;
 }
 
-QPushButton* makeLink(QWidget* parent, const QString& name, bool danger = false) {
-    auto* link = new QPushButton(parent);
-    link->setObjectName(name);
-    link->setCursor(Qt::PointingHandCursor);
-    setStyleRole(link, "link");
-    if (danger) setStyleRole(link, "danger");
-    return link;
-}
-
-// The text field shows the record unless the user is typing in it.
-void showText(QLineEdit* field, const std::string& stored) {
-    if (field->hasFocus()) return;
-    const QString text = qtText(stored);
-    if (field->text() == text) return;
-    field->setText(text);
-    field->setCursorPosition(0);  // a name longer than the field shows its beginning
-}
-
 // The select list entry of a handicap value: "–" (0) or the key that is that number.
 int keyIndex(const std::vector<std::string>& keys, const double* value) {
     if (!value) return 0;
@@ -117,20 +101,6 @@ int keyIndex(const std::vector<std::string>& keys, const double* value) {
 
 void setIndex(QComboBox* combo, int index) {
     if (combo->currentIndex() != index) combo->setCurrentIndex(index);
-}
-
-// Names a select list for assistive technology: on Linux Qt reads a combo box's name from a
-// label whose buddy it is, so a list without a visible label gets a hidden one.
-QLabel* nameLabel(QComboBox* combo) {
-    auto* label = new QLabel(combo->parentWidget());
-    label->setBuddy(combo);
-    label->hide();
-    return label;
-}
-
-void setName(QLabel* label, const QString& name) {
-    label->setText(name);
-    label->buddy()->setAccessibleName(name);
 }
 
 // The reserve tint behind a reserve row: the muted colour at 8 %.
@@ -168,7 +138,8 @@ class TeamCard : public QFrame {
         name_ = new QLineEdit(this);
         name_->setObjectName("teamName");
         setStyleRole(name_, "teamName");
-        delete_ = makeLink(this, "deleteTeam", true);
+        delete_ = makeLink(this, "deleteTeam");
+        setStyleRole(delete_, "danger");
         head->addWidget(name_, 1);
         head->addWidget(delete_);
         column->addLayout(head);
@@ -258,12 +229,12 @@ class TeamCard : public QFrame {
                     row.substitute->setItemText(i,
                                                 QStringLiteral("→ ") + language.text("zone") + ' ' +
                                                     qtText(columns_.zones[static_cast<std::size_t>(i - 1)]));
-                setName(row.substituteName, language.text("substitute"));
+                row.substitute->setSpokenName(language.text("substitute"));
             }
             row.name->setAccessibleName(language.text("name"));
             row.number->setAccessibleName(language.text("affiliationNo"));
-            if (row.helper) setName(row.helperName, language.text("helper"));
-            if (row.category) setName(row.categoryName, language.text("category"));
+            if (row.helper) row.helper->setSpokenName(language.text("helper"));
+            if (row.category) row.category->setSpokenName(language.text("category"));
             row.nominated->setAccessibleName(language.text("nominated"));
             row.remove->setAccessibleName(language.text("delete"));
         }
@@ -282,14 +253,11 @@ class TeamCard : public QFrame {
         std::string anglerId;
         std::string zone;  // "" for a reserve
         QLabel* zoneLabel = nullptr;
-        QComboBox* substitute = nullptr;
-        QLabel* substituteName = nullptr;
+        ChoiceBox* substitute = nullptr;
         QLineEdit* name = nullptr;
         NumberField* number = nullptr;
-        QComboBox* helper = nullptr;
-        QComboBox* category = nullptr;
-        QLabel* helperName = nullptr;
-        QLabel* categoryName = nullptr;
+        SelectList* helper = nullptr;
+        SelectList* category = nullptr;
         QCheckBox* nominated = nullptr;
         QPushButton* remove = nullptr;
     };
@@ -373,7 +341,6 @@ class TeamCard : public QFrame {
             row.substitute->setObjectName(qtText("substitute:" + id));
             row.substitute->addItem(QString());
             for (std::size_t i = 0; i < columns.zones.size(); ++i) row.substitute->addItem(QString());
-            row.substituteName = nameLabel(row.substitute);
             grid_->addWidget(row.substitute, line, zoneColumn);
             controls_.push_back(row.substitute);
             connect(row.substitute, &QComboBox::activated, this,
@@ -422,11 +389,10 @@ class TeamCard : public QFrame {
             NumberField::Options{.wholeOnly = true}, body_);
         row.number->setObjectName("affiliationNo" + suffix);
         const auto keyList = [&](const char* name, const char* field, const std::vector<std::string>& keys,
-                                 QLabel*& label, const std::function<void(Angler&, std::optional<double>)>& store) {
-            auto* combo = new QComboBox(body_);
+                                 const std::function<void(Angler&, std::optional<double>)>& store) {
+            auto* combo = new SelectList(body_);
             combo->setObjectName(name + suffix);
             combo->addItem(QStringLiteral("–"));
-            label = nameLabel(combo);
             for (const std::string& key : keys) combo->addItem(qtText(key));
             connect(combo, &QComboBox::activated, this, [this, id, field, keys, store](int index) {
                 // A key that is not a number does not survive being stored as one.
@@ -437,17 +403,17 @@ class TeamCard : public QFrame {
             return combo;
         };
         if (columns_.helper)
-            row.helper = keyList("helper", "helperRating", columns_.helperKeys, row.helperName,
+            row.helper = keyList("helper", "helperRating", columns_.helperKeys,
                                  [](Angler& a, std::optional<double> value) { a.helperRating = value; });
         if (columns_.category)
-            row.category = keyList("category", "category", columns_.categoryKeys, row.categoryName,
+            row.category = keyList("category", "category", columns_.categoryKeys,
                                    [](Angler& a, std::optional<double> value) {
                                        a.category = value ? OptionalNullable<double>(*value)
                                                           : OptionalNullable<double>::null();
                                    });
         row.nominated = new QCheckBox(body_);
         row.nominated->setObjectName("nominated" + suffix);
-        connect(row.nominated, &QCheckBox::clicked, this, [this, id](bool checked) {
+        connect(row.nominated, &QCheckBox::toggled, this, [this, id](bool checked) {
             changeAngler(state_, id, "nominated", [&](Angler& a) { a.nominated = checked; });
         });
         row.remove = new QPushButton(QStringLiteral("×"), body_);
@@ -491,7 +457,9 @@ class TeamCard : public QFrame {
                 setIndex(row.helper, keyIndex(columns_.helperKeys,
                                               angler->helperRating ? &*angler->helperRating : nullptr));
             if (row.category) setIndex(row.category, keyIndex(columns_.categoryKeys, angler->category.get()));
-            if (row.nominated->isChecked() != angler->nominated) row.nominated->setChecked(angler->nominated);
+            // Showing the record is no edit of it.
+            const QSignalBlocker quiet(row.nominated);
+            row.nominated->setChecked(angler->nominated);
         }
     }
 
@@ -542,11 +510,11 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
-    section_ = new QComboBox(this);
+    section_ = new SelectList(this);
     section_->setObjectName("section");
     section_->addItem(QStringLiteral("–"), QString());
     for (const Section& section : sections()) section_->addItem(QString(), qtText(section.id));
-    division_ = new QComboBox(this);
+    division_ = new SelectList(this);
     division_->setObjectName("division");
     division_->addItem(QStringLiteral("–"), QString());
     for (const std::string& division : divisions()) division_->addItem(qtText(division), qtText(division));

@@ -81,7 +81,7 @@ QFuture<void> Accounts::storeSession() {
     QSettings& settings = profile_.settings();
     if (!session_) {
         removeStored(settings, kSessionKey);
-        setSessionStored(true);
+        sessionStored_ = true;
         return on(this, credentials_.remove(kSessionKey)).finally([](std::exception_ptr) {});
     }
     // The user and site become visible in the settings only once the token is safely stored,
@@ -93,18 +93,12 @@ QFuture<void> Accounts::storeSession() {
             if (generation != generation_) return;
             if (failure) {
                 removeStored(profile_.settings(), kSessionKey);
-                setSessionStored(false);
+                sessionStored_ = false;
             } else {
                 storeJson(profile_.settings(), kSessionKey, stored);
-                setSessionStored(true);
+                sessionStored_ = true;
             }
         });
-}
-
-void Accounts::setSessionStored(bool stored) {
-    if (stored == sessionStored_) return;
-    sessionStored_ = stored;
-    Q_EMIT sessionStoredChanged(stored);
 }
 
 QFuture<Session> Accounts::login(const QString& site, const QString& username, const QString& password) {

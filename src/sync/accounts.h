@@ -71,11 +71,9 @@ class Accounts : public QObject {
     void sessionChanged();
     // A session began through setSession (a log-in): time for a synchronisation pass.
     void sessionStarted();
-    void sessionStoredChanged(bool stored);
 
   private:
     QFuture<void> storeSession();
-    void setSessionStored(bool stored);
 
     Profile& profile_;
     CredentialStore& credentials_;

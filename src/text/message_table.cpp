@@ -384,6 +384,17 @@ constexpr MessageEntry kMessages[] = {
     {"downloadFailed", "Kon nie die kompetisie aflaai nie. Kontroleer die internet en probeer weer.", "Could not download the competition. Check the internet and try again."},
     {"byUser", "deur {name}", "by {name}"},
     {"readOnly", "Jy kan net kyk: vra die admin as jy veranderinge moet maak.", "You can only view: ask the admin if you need to make changes."},
+    // The website's public pages.
+    {"siteOtherLanguage", "English", "Afrikaans"},
+    {"siteWeight", "Gewig (kg)", "Weight (kg)"},
+    {"siteNoResults", "Nog geen uitslae nie.", "No results yet."},
+    {"siteNoDraw", "Nog geen trekking nie.", "No draw yet."},
+    {"siteEmptyPeg", "leeg", "empty"},
+    {"siteFiller", "vuller", "filler"},
+    {"sitePublishedResults", "Gepubliseerde uitslae", "Published results"},
+    {"siteNothingPublished", "Nog niks gepubliseer nie.", "Nothing published yet."},
+    {"siteNotFound", "Nie gevind nie", "Not found"},
+    {"siteNotFoundHint", "Hierdie uitslae is nie (meer) gepubliseer nie.", "These results are not published (any more)."},
 };
 // clang-format on
 

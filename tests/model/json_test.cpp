@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -38,6 +39,45 @@ TEST(Json, CompactPrettyAndCanonicalForms) {
               "[9007199254740991,-9007199254740992,18446744073709552000]");
     EXPECT_EQ(toPrettyJsonText(*parseJson(R"({"a":[1,2],"b":{},"c":{"d":[]}})")),
               "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": []\n  }\n}");
+}
+
+// An integer from outside reads as JSON.parse reads it: the nearest double when a double
+// cannot hold it, so that it prints and reads back as the same number.
+TEST(Json, IntegersADoubleCannotHoldReadAsTheNearestDouble) {
+    struct Case {
+        const char* text;
+        bool integer;
+        const char* printed;
+    } cases[] = {
+        {"9007199254740992", true, "9007199254740992"},  // 2^53
+        {"-9007199254740992", true, "-9007199254740992"},
+        {"9007199254740993", false, "9007199254740992"},  // 2^53 + 1
+        {"-9007199254740993", false, "-9007199254740992"},
+        {"9007199254740994", true, "9007199254740994"},  // 2^53 + 2 is a double
+        {"66666666666666667", false, "66666666666666664"},
+        {"9223372036854775807", false, "9223372036854776000"},  // 2^63 - 1
+        {"9223372036854775808", true, "9223372036854776000"},   // 2^63
+        {"-9223372036854775808", true, "-9223372036854776000"},
+        {"-9223372036854775809", false, "-9223372036854776000"},  // -2^63 - 1
+        {"18446744073709551615", false, "18446744073709552000"},  // 2^64 - 1
+        {"18446744073709551616", false, "18446744073709552000"},  // 2^64
+        {"1000000000000000000000", false, "1e+21"},
+        {"-123456789012345678901234567890", false, "-1.2345678901234568e+29"},
+        {"0", true, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = parseJson(std::string("{\"n\":[") + c.text + "]}");
+        ASSERT_TRUE(read);
+        const Json& n = (*read)["n"][0];
+        EXPECT_EQ(n.is_number_integer(), c.integer);
+        EXPECT_EQ(n.get<double>(), std::strtod(c.text, nullptr));
+        EXPECT_EQ(toJsonText(n), c.printed);
+        const auto again = parseJson(toJsonText(*read));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *read);
+        EXPECT_EQ(canonicalJson(*again), canonicalJson(*read));
+    }
 }
 
 TEST(Json, CanonicalOrderComparesUtf16CodeUnits) {

@@ -30,6 +30,22 @@ TEST(RuleSetFile, RoundTripKeepsOrderAndUnknownMembersAndDropsFormat) {
     EXPECT_EQ(writeRuleSetFile(*read), writeRuleSetFile(rules));
 }
 
+TEST(RuleSetFile, AnIntegerBeyondADoubleReadsBackAsTheSameRuleSet) {
+    std::string text = writeRuleSetFile(*builtInRuleSet("safbaf-bank"));
+    const std::string member = "\"maxSubZoneSize\": ";
+    const std::size_t at = text.find(member) + member.size();
+    text.replace(at, text.find(',', at) - at, "66666666666666667");
+    auto read = readRuleSetFile(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->json()["structure"]["maxSubZoneSize"].get<double>(), 66666666666666664.0);
+    const std::string written = writeRuleSetFile(*read);
+    EXPECT_NE(written.find(member + "66666666666666664,"), std::string::npos);
+    auto again = readRuleSetFile(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *read);
+    EXPECT_EQ(writeRuleSetFile(*again), written);
+}
+
 TEST(RuleSetFile, RefusesForeignNewerAndIncompleteFiles) {
     const std::string body =
         R"("structure":{},"catch":{},"handicaps":{},"zonePlacing":{},"individual":{},"team":{})";

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "accessibility.h"
 #include "draw/draw_engine.h"
 #include "frame/language.h"
 #include "frame_test_support.h"
@@ -97,6 +98,38 @@ TEST_F(CompetitionPageTest, OpensOnScoreCardsWhenDrawnAndOnTeamsWhenNot) {
         EXPECT_EQ(page->tabWidget()->objectName(), "tab-results");
         EXPECT_TRUE(app.find<QPushButton>("tab:results")->isChecked());
         EXPECT_FALSE(app.find<QPushButton>("tab:teams")->isChecked());
+    }
+}
+
+// A screen reader's Toggle checks a tab button without clicking it: it shows the tab all the
+// same. Toggle on the current tab's button keeps it.
+TEST_F(CompetitionPageTest, TabButtonsShowTheirTabThroughTheirAccessibleToggle) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    CompetitionPage* page = open(app, save(app, makeChampionship({.teams = 4})));
+    ASSERT_EQ(page->currentTab(), CompetitionTab::scoreCards);
+    const Language& language = app.services().language;
+    struct Case {
+        CompetitionTab tab;
+        const char* key;
+    };
+    for (const Case& c : {Case{CompetitionTab::teams, "teams"},
+                          {CompetitionTab::draw, "draw"},
+                          {CompetitionTab::scoreCards, "scoreCards"},
+                          {CompetitionTab::results, "results"},
+                          {CompetitionTab::rules, "rules"},
+                          {CompetitionTab::rules, "rules"}}) {
+        SCOPED_TRACE(c.key);
+        // One of an exclusive row: a radio button to assistive technology.
+        QWidget* button =
+            accessibleWidget(app.find("tabBar"), QAccessible::RadioButton, language.text(c.key));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(doAccessibleAction(button, QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(page->currentTab(), c.tab);
+        EXPECT_EQ(page->tabWidget()->objectName(), QStringLiteral("tab-") + c.key);
+        EXPECT_TRUE(page->tabWidget()->isVisible());
+        for (QPushButton* other : app.find("tabBar")->findChildren<QPushButton*>())
+            EXPECT_EQ(other->isChecked(), other == button) << other->objectName().toStdString();
     }
 }
 

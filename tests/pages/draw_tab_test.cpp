@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "accessibility.h"
 #include "draw/draw_engine.h"
@@ -18,6 +20,7 @@
 #include "program_fixture.h"
 #include "support/championship.h"
 #include "support/test_server.h"
+#include "wheel.h"
 
 namespace vb::test {
 namespace {
@@ -53,6 +56,13 @@ std::string pegOf(const Competition& competition, int day, const std::string& zo
             for (const Slot& slot : subZone.slots)
                 if (slot.kind == SlotKind::angler && slot.anglerId == anglerId) return slot.peg;
     return {};
+}
+
+// The vertical scroll bar of the scrolling page that holds `widget`.
+QScrollBar* pageScrollBar(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) return area->verticalScrollBar();
+    return nullptr;
 }
 
 struct DrawTabTest : ::testing::Test {
@@ -306,6 +316,44 @@ TEST_F(DrawTabTest, ChoosingTheTeamAtAnotherPegSwapsThemOnThatDayOnly) {
     EXPECT_TRUE(anglerAtA3->currentText().contains("Nuwe Naam")) << anglerAtA3->currentText().toStdString();
 }
 
+// The pointer passes over hundreds of selectors on its way down the draw: a wheel turned
+// there scrolls the page and changes nothing. A selector the user has focused takes the wheel
+// as it takes the arrow keys.
+TEST_F(DrawTabTest, AWheelOverASelectorScrollsThePageUnlessTheSelectorHasTheFocus) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    open(app, makeChampionship({.teams = 21}));
+    QScrollBar* scroll = pageScrollBar(tab());
+    ASSERT_NE(scroll, nullptr);
+    // A peg whose team is not the last in team order, so that the wheel has a next one.
+    const std::vector<std::string>& zoneA = *(*before.competition.drawOrder)[0].find("A");
+    const auto peg = std::find_if(zoneA.begin(), zoneA.end(), [&](const std::string& id) {
+        return teamIndex(before.competition, id) + 1 < static_cast<int>(before.competition.teams.size());
+    });
+    ASSERT_NE(peg, zoneA.end());
+    const std::size_t position = static_cast<std::size_t>(peg - zoneA.begin());
+    QComboBox* selectorHere = selector(app, "A" + std::to_string(position + 1), "team");
+    ASSERT_NE(selectorHere, nullptr);
+    const int shown = selectorHere->currentIndex();
+
+    test::turnWheelDown(selectorHere);
+    EXPECT_GT(scroll->value(), 0);
+    EXPECT_FALSE(selectorHere->hasFocus());
+    EXPECT_EQ(selectorHere->currentIndex(), shown);
+    EXPECT_FALSE(page->state().pending());
+    EXPECT_EQ(page->state().record(), before);
+    EXPECT_EQ(stored(app), before);
+
+    scroll->setValue(0);
+    selectorHere->setFocus();
+    ASSERT_TRUE(selectorHere->hasFocus());
+    test::turnWheelDown(selectorHere);
+    EXPECT_EQ(scroll->value(), 0);
+    const std::string next = before.competition.teams[static_cast<std::size_t>(shown) + 1].id;
+    EXPECT_EQ((*(*stored(app).competition.drawOrder)[0].find("A"))[position], next);
+    EXPECT_EQ(selectorHere->currentIndex(), shown + 1);
+}
+
 TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
     ProgramFixture app(server.url());
     app.logIn("anna", kPassword, server.url());
@@ -429,6 +477,10 @@ TEST_F(DrawTabTest, AViewerCanReadButNotChangeTheDraw) {
     atA1->setFocus();
     QTest::keyClick(atA1, Qt::Key_Down);
     EXPECT_EQ(atA1->currentIndex(), shown);
+    // The wheel scrolls the page, even over the focused selector.
+    test::turnWheelDown(atA1);
+    EXPECT_EQ(atA1->currentIndex(), shown);
+    EXPECT_GT(pageScrollBar(tab())->value(), 0);
     EXPECT_FALSE(page->state().pending());
     EXPECT_EQ(page->state().record(), before);
 }

@@ -554,6 +554,46 @@ TEST_F(EditorCase, CountBestBonusAndMedals) {
               Json::parse(R"({"rankBy":"individualResult","tableOrder":"goldFirst","enabled":false})"));
 }
 
+// A screen reader's Toggle ticks a check box without clicking it: every check box of the form
+// hands over its member all the same. Rules shown afresh set the boxes and hand nothing over.
+TEST_F(EditorCase, CheckBoxesTickThroughTheirAccessibleToggle) {
+    struct Case {
+        const char* card;
+        QString (*name)(Editor&);
+        const char* path;
+        Json ticked;  // the member's value once toggled
+    };
+    const std::vector<Case> cases = {
+        {"rulesCard-structure", [](Editor& c) { return c.t("fillerKeepsHandicap"); },
+         "structure.fillerKeepsHandicap", true},
+        {"rulesCard-species", [](Editor& c) { return c.row("species", 2) + " · " + c.t("weighed"); },
+         "catch.species", listWith(disabledRules(), "catch.species", 1, "weighed", true)},
+        {"rulesCard-individual", [](Editor& c) { return c.t("penaltyFloorZero"); },
+         "individual.penaltyFloorZero", false},
+        {"rulesCard-team", [](Editor& c) { return c.t("numberOfTeams"); }, "team.bonus.points", 0},
+        {"rulesCard-medals", [](Editor& c) { return c.t("medalsEnabled"); }, "medals.enabled", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Editor fresh;
+        fresh.open(disabledRules());
+        QAbstractButton* box = fresh.button(c.card, QAccessible::CheckBox, c.name(fresh));
+        ASSERT_NE(box, nullptr);
+        const bool before = box->isChecked();
+        EXPECT_TRUE(test::doAccessibleAction(box, QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(fresh.changes, 1);
+        RuleSet expected = disabledRules();
+        expected.set(c.path, c.ticked);
+        expectSameJson(fresh.rules, expected);
+
+        fresh.rules = disabledRules();
+        fresh.show();
+        EXPECT_EQ(box->isChecked(), before);
+        EXPECT_EQ(fresh.changes, 1);
+        expectSameJson(fresh.rules, disabledRules());
+    }
+}
+
 QString plainText(QLabel* label) {
     QTextDocument document;
     document.setHtml(label->text());

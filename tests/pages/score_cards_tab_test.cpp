@@ -440,6 +440,15 @@ TEST_F(ScoreCardsTest, TheTeamBonusAndPenaltyAreStoredAndCounted) {
         EXPECT_EQ(text("teamPosition:" + id), shown(day.position));
     }
     EXPECT_EQ(results.teams.at(1).days.front().penalty, 3);
+
+    // A screen reader's Toggle ticks the box as well.
+    ASSERT_TRUE(doAccessibleAction(box, QAccessibleActionInterface::toggleAction()));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(text("bonusAmount:" + bonusTeam), " +21");
+    const CompetitionRecord ticked = stored();
+    const CompetitionDay& toggled = dayOf(ticked, 1);
+    ASSERT_NE(toggled.teamBonus.find(withBonus), nullptr);
+    EXPECT_TRUE(*toggled.teamBonus.find(withBonus));
 }
 
 // A filler repeats its source peg's catch, follows it as it is typed, and has its own zone

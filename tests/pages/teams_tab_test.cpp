@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <unordered_set>
 
 #include "accessibility.h"
@@ -22,6 +25,7 @@
 #include "scoring/scoring_engine.h"
 #include "support/championship.h"
 #include "support/test_server.h"
+#include "wheel.h"
 
 namespace vb::test {
 namespace {
@@ -280,6 +284,114 @@ TEST_F(TeamsTabTest, AnglerCellsAndFederationNumberZero) {
     QTest::keyClick(number, Qt::Key_Tab);
     EXPECT_FALSE(number->hasFocus());
     EXPECT_EQ(number->text(), QString());
+
+    // A screen reader's Toggle sets the nomination as the click did.
+    ASSERT_TRUE(doAccessibleAction(in<QCheckBox>(team, "nominated:" + angler.id),
+                                   QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(storedAngler().nominated, angler.nominated);
+}
+
+// A change from elsewhere (here a reserve that synchronisation might bring) rebuilds the card
+// while the user is in an angler's name field: the field is found again holding the name, so
+// the next keystroke adds to it rather than replacing it.
+TEST_F(TeamsTabTest, ACardRebuiltAroundTheFocusedNameFieldKeepsTheName) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    const CompetitionRecord before = makeChampionship({.teams = 2, .catches = false});
+    TeamsTab* tab = saveAndOpen(app, before);
+    ASSERT_NE(tab, nullptr);
+    const Angler& angler = before.competition.anglers[0];
+    QWidget* team = card(tab, *angler.teamId);
+    QPointer<QLineEdit> name = in<QLineEdit>(team, "name:" + angler.id);
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+
+    auto* page = app.page<CompetitionPage>();
+    Angler reserve;
+    reserve.id = "nuwe-reserwe";
+    reserve.name = "Sarel";
+    reserve.teamId = angler.teamId;
+    reserve.startZone = OptionalNullable<std::string>::null();
+    page->state().apply(edit::AddAngler{reserve});
+    QApplication::processEvents();
+    ASSERT_TRUE(name.isNull() || !name->isVisible());  // the rows were made anew
+    auto* again = in<QLineEdit>(team, "name:" + angler.id);
+    EXPECT_TRUE(again->hasFocus());
+    EXPECT_EQ(again->text().toStdString(), angler.name);
+    QTest::keyClicks(again, "s");
+    const std::vector<Angler> anglers = stored(app).competition.anglers;
+    const auto typed =
+        std::find_if(anglers.begin(), anglers.end(), [&](const Angler& a) { return a.id == angler.id; });
+    ASSERT_NE(typed, anglers.end());
+    EXPECT_EQ(typed->name, angler.name + "s");
+}
+
+// The pointer passes over the cards' select lists on its way down the page: a wheel turned
+// there scrolls the page and stores nothing. A list the user has focused takes the wheel as it
+// takes the arrow keys.
+TEST_F(TeamsTabTest, AWheelOverASelectListScrollsThePageUnlessTheListHasTheFocus) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    CompetitionRecord record = makeChampionship({.teams = 6, .catches = false});
+    record.competition.section.clear();
+    const Angler& angler = record.competition.anglers[0];
+    record.competition.anglers[0].helperRating.reset();
+    const auto reserve = std::find_if(record.competition.anglers.begin(), record.competition.anglers.end(),
+                                      [](const Angler& a) { return a.startZone.get() == nullptr; });
+    ASSERT_NE(reserve, record.competition.anglers.end());
+    const std::string reserveId = reserve->id;
+    TeamsTab* tab = saveAndOpen(app, record);
+    ASSERT_NE(tab, nullptr);
+    QScrollBar* scroll = nullptr;
+    for (QWidget* w = tab; w && !scroll; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) scroll = area->verticalScrollBar();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->maximum(), 0);
+
+    struct Case {
+        std::string list;
+        // What one notch down stores when the list has the focus.
+        std::function<void(const Competition&)> expectStored;
+    };
+    const auto anglerIn = [](const Competition& c, const std::string& id) -> const Angler& {
+        return *std::find_if(c.anglers.begin(), c.anglers.end(), [&](const Angler& a) { return a.id == id; });
+    };
+    const std::vector<Case> cases = {
+        {"section", [](const Competition& c) { EXPECT_EQ(c.section, sections()[0].id); }},
+        {"helper:" + angler.id,
+         [&](const Competition& c) {
+             const HandicapTable keys = viewRules(record.rules).helperRating;
+             ASSERT_FALSE(keys.empty());
+             EXPECT_EQ(anglerIn(c, angler.id).helperRating, numberOfKey(keys.begin()->first));
+         }},
+        {"substitute:" + reserveId,
+         [&](const Competition& c) {
+             const std::string* zone = anglerIn(c, reserveId).startZone.get();
+             ASSERT_NE(zone, nullptr);
+             EXPECT_EQ(*zone, viewRules(record.rules).zones.front());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const CompetitionRecord start = stored(app);
+        QPointer<QComboBox> list = in<QComboBox>(tab, c.list);
+        ASSERT_NE(list, nullptr);
+        in<QLineEdit>(tab, "newTeamName")->setFocus();
+        scroll->setValue(0);
+        const int shown = list->currentIndex();
+        test::turnWheelDown(list);
+        EXPECT_GT(scroll->value(), 0);
+        EXPECT_FALSE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex(), shown);
+        EXPECT_EQ(stored(app), start);
+        ASSERT_FALSE(list.isNull());  // a substitution would have made the rows anew
+
+        scroll->setValue(0);
+        list->setFocus();
+        test::turnWheelDown(list);
+        EXPECT_EQ(scroll->value(), 0);
+        c.expectStored(stored(app).competition);
+    }
 }
 
 // The details card: venue and dates stored trimmed while the field keeps what is typed,

@@ -111,6 +111,42 @@ TEST(ResultsPage, OddMemberTypesRenderWithoutFailing) {
     }
 }
 
+// Every page in both languages: its own texts, and a link to the other language.
+TEST(PublicPages, SpeakTheirLanguage) {
+    const Json bare = {{"format", "vangbord-results"}, {"version", 1}, {"slug", "a"}, {"name", "A"}};
+    const std::vector<Publication> one = {{"wes", "Wes", "{}", "2025-03-01T08:15:00.000Z"}};
+    const PageLanguage af = PageLanguage::af, en = PageLanguage::en;
+    struct Case {
+        std::string html;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {renderResultsPage(kDocument, "", af),
+         {"<html lang=\"af\">", "?lang=en\" hreflang=\"en\">English</a>", "Reëls: SAVOF", "Gepubliseer ",
+          ">Spanuitslae<", ">Individuele uitslae<", ">Trekking<", ">Pos.<", ">Span<", ">Hengelaar<",
+          ">Punte<", ">Dag 1<", ">Vis<", ">Gewig (kg)<", "Pen A7", ">Sone A<", ">vuller<", ">leeg<"}},
+        {renderResultsPage(kDocument, "", en),
+         {"<html lang=\"en\">", "?lang=af\" hreflang=\"af\">Afrikaans</a>", "Rules: SAVOF", "Published ",
+          ">Team results<", ">Individual results<", ">Draw<", ">Team<", ">Angler<", ">Points<", ">Day 1<",
+          ">Fish<", ">Weight (kg)<", "Peg A7", ">Zone A<", ">filler<", ">empty<"}},
+        {renderResultsPage(bare, "", af), {">Nog geen uitslae nie.<", ">Nog geen trekking nie.<"}},
+        {renderResultsPage(bare, "", en), {">No results yet.<", ">No draw yet.<"}},
+        {renderIndexPage({}, af),
+         {"<title>Vangbord – Gepubliseerde uitslae</title>", ">Nog niks gepubliseer nie.<"}},
+        {renderIndexPage({}, en),
+         {"<title>Vangbord – Published results</title>", ">Nothing published yet.<"}},
+        {renderIndexPage(one, af), {"<a href=\"/c/wes\">Wes</a><span class=\"sub\">Gepubliseer 2025-03-01"}},
+        {renderIndexPage(one, en),
+         {"<a href=\"/c/wes?lang=en\">Wes</a><span class=\"sub\">Published 2025-03-01"}},
+        {renderNotFoundPage(af),
+         {"<h1>Nie gevind nie</h1><p>Hierdie uitslae is nie (meer) gepubliseer nie.</p>",
+          ">Gepubliseerde uitslae<"}},
+        {renderNotFoundPage(en),
+         {"<h1>Not found</h1><p>These results are not published (any more).</p>", ">Published results<"}},
+    };
+    for (const Case& c : cases)
+        for (const std::string& part : c.parts) EXPECT_TRUE(contains(c.html, part)) << part;
+}
+
 TEST(ResultsDocument, AcceptsTheDocumentAndNamesTheFirstProblem) {
     EXPECT_EQ(resultsDocumentProblem(kDocument), std::nullopt);
     Json minimal = {{"format", "vangbord-results"}, {"version", 1.0}, {"slug", "a"}, {"name", ""}};

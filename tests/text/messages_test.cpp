@@ -21,7 +21,7 @@ std::multiset<std::string> placeholders(std::string_view text) {
 
 TEST(MessageTable, HoldsEveryKeyOnceWithBothTextsAndTheSamePlaceholders) {
     const auto table = messageTable();
-    ASSERT_EQ(table.size(), 368u);
+    ASSERT_EQ(table.size(), 378u);
     // Lower camel case, or a family prefix, an underscore and a data value.
     const std::regex keyForm("[a-z][A-Za-z0-9]*(_[a-z][A-Za-z0-9]*)?");
     std::set<std::string_view> seen;
@@ -35,7 +35,7 @@ TEST(MessageTable, HoldsEveryKeyOnceWithBothTextsAndTheSamePlaceholders) {
         EXPECT_EQ(findMessage(entry.key), &entry);
     }
     EXPECT_EQ(table.front().key, "competitions");
-    EXPECT_EQ(table.back().key, "readOnly");
+    EXPECT_EQ(table.back().key, "siteNotFoundHint");
 }
 
 // Keys that pages build from data values at run time, so a typo in the table would only
