@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 
 #include "frame/app_services.h"
 #include "frame/language.h"
@@ -73,7 +74,10 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, Q
     connect(days_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseDay);
     connect(zoneControl_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseZone);
     followChanges(state_, this, [this](const SessionChange& change) {
-        if (change.affectsResults()) refresh();
+        if (change.scoresOnly())
+            fillScores(change);
+        else if (change.affectsResults())
+            refresh();
     });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
     if (state_.isOpen() && !state_.competition().days.empty()) day_ = state_.competition().days.front().day;
@@ -215,6 +219,30 @@ void ScoreCardsTab::rebuildTeamCard(std::vector<std::string> teamIds) {
 void ScoreCardsTab::fill() {
     const DayLookup lookup(state_.competition(), state_.ruleView(), state_.results(), day_, zone_);
     for (SubZoneCard* card : cards_) card->fill(lookup, services_.language);
+    if (teamCard_) teamCard_->fill(lookup, services_.language);
+}
+
+void ScoreCardsTab::fillScores(const SessionChange& change) {
+    // The team card's order follows the results; a new order needs the whole tab.
+    const std::vector<TeamResult>& teams = state_.results().teams;
+    if (teamCard_ && !std::equal(teams.begin(), teams.end(), teamCard_->teamIds().begin(),
+                                 teamCard_->teamIds().end(),
+                                 [](const TeamResult& team, const std::string& id) { return team.teamId == id; }))
+        return refresh();
+    if (!change.touchesDay(day_)) return;
+    std::unordered_set<std::string_view> anglers;
+    for (const auto* scores : {&change.catches, &change.anglerPenalties})
+        for (const auto& [day, id] : *scores)
+            if (day == day_) anglers.insert(id);
+    const DayLookup lookup(state_.competition(), state_.ruleView(), state_.results(), day_, zone_);
+    // A sub-zone's placings change with any of its scores; a filler repeats a peg of the day.
+    for (SubZoneCard* card : cards_) {
+        const auto& slots = card->subZone().slots;
+        if (std::any_of(slots.begin(), slots.end(), [&](const Slot& slot) {
+                return slot.kind == SlotKind::filler || anglers.count(slot.anglerId) > 0;
+            }))
+            card->fill(lookup, services_.language);
+    }
     if (teamCard_) teamCard_->fill(lookup, services_.language);
 }
 

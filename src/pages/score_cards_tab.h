@@ -17,6 +17,7 @@ namespace vb {
 
 struct AppServices;
 class CompetitionSession;
+struct SessionChange;
 class PdfButton;
 class SegmentedControl;
 
@@ -33,6 +34,8 @@ class ScoreCardsTab : public QWidget {
     void rebuildCards(const std::vector<const SubZone*>& subZones, const CardColumns& columns);
     void rebuildTeamCard(std::vector<std::string> teamIds);
     void fill();
+    // Only the cards whose figures the changed scores move.
+    void fillScores(const SessionChange& change);
     void write(const CardEdit& edit);
     void setTabOrder();
     void retranslate();
