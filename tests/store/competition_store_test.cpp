@@ -42,7 +42,7 @@ std::string jsonOf(const std::optional<CompetitionRecord>& record) {
 }
 
 SyncEntry entry(const std::string& key, Json value) {
-    return {key, std::move(value), "2025-01-01T09:00:00.000Z"};
+    return {key, std::move(value), "2025-01-01T09:00:00.000Z", "Piet"};
 }
 
 // Statements on the store's file through a connection of the test's own, as another program
