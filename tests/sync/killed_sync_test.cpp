@@ -11,6 +11,7 @@
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/client.h"
+#include "sync/manual_timers.h"
 #include "util/wait.h"
 
 namespace vb {
@@ -47,10 +48,12 @@ double weightOf(const CompetitionRecord& record, size_t n) {
     return entry ? entry->weightKg : -1;
 }
 
-// A profile's client, loaded and (when `user` is given) logged in.
-std::unique_ptr<SyncClient> client(const QString& folder, const TestServer& server,
-                                   const std::string& user = {}) {
+// A profile's client, loaded and (when `user` is given) logged in; its passes run only when
+// the test starts them (the timers never fire).
+std::unique_ptr<SyncClient> client(test::ManualTimers& timers, const QString& folder,
+                                   const TestServer& server, const std::string& user = {}) {
     auto c = std::make_unique<SyncClient>(folder);
+    c->engine.useTimers(timers);
     waitFor(c->load());
     if (!user.empty())
         waitFor(c->accounts.login(QString::fromStdString(server.url()), QString::fromStdString(user),
@@ -63,14 +66,18 @@ TEST(KilledSync, APassCutOffAtAnyWriteIsRepeatedWholeByTheNext) {
     server.addUser("ann", "scorer", "pw-ann-1");
     server.addUser("ben", "scorer", "pw-ben-1");
     QTemporaryDir annFolder, benFolder;
+    test::ManualTimers timers;  // outlives the clients
     CompetitionRecord record = test::makeChampionship({.teams = 2, .seed = 3});
     record.id = newUuid();
     {
-        auto ann = client(annFolder.path(), server, "ann");
+        auto ann = client(timers, annFolder.path(), server, "ann");
         waitFor(ann->engine.saveRecord(record));
         waitFor(ann->engine.syncPass());
+        ASSERT_EQ(ann->engine.status().state, SyncStatus::State::idle)
+            << ann->engine.status().error.value_or("");
+        ASSERT_TRUE(waitFor(ann->store.syncStates()).count(record.id));
     }
-    auto ben = client(benFolder.path(), server, "ben");
+    auto ben = client(timers, benFolder.path(), server, "ben");
     ASSERT_TRUE(waitFor(ben->engine.downloadRecord(record.id)));
 
     const QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
@@ -82,7 +89,7 @@ TEST(KilledSync, APassCutOffAtAnyWriteIsRepeatedWholeByTheNext) {
         const double bensKg = 100 + n, annsKg = 1 + n;
         saveCatch(*ben, record, 1, bensKg);
         waitFor(ben->engine.syncPass());
-        saveCatch(*client(annFolder.path(), server), record, 0, annsKg);
+        saveCatch(*client(timers, annFolder.path(), server), record, 0, annsKg);
 
         QProcessEnvironment cutOff = plain;
         cutOff.insert(kExitBeforeWriteVariable, QString::number(n));
@@ -95,7 +102,7 @@ TEST(KilledSync, APassCutOffAtAnyWriteIsRepeatedWholeByTheNext) {
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ((*parseJson(second.out))["pending"], 0);
 
-        auto ann = client(annFolder.path(), server);
+        auto ann = client(timers, annFolder.path(), server);
         const auto local = waitFor(ann->store.get(record.id));
         ASSERT_TRUE(local);
         const SyncReply all = waitFor(ann->api.sync(*ann->accounts.session(), record.id, 0, {}));
