@@ -47,6 +47,9 @@ Json parseStored(const std::string& jsonText, const std::string& what) {
 // ---- Writes --------------------------------------------------------------------------------
 
 StoreWrites& StoreWrites::save(CompetitionRecord record) {
+    return save(std::make_shared<const CompetitionRecord>(std::move(record)));
+}
+StoreWrites& StoreWrites::save(std::shared_ptr<const CompetitionRecord> record) {
     writes_.emplace_back(Save{std::move(record)});
     return *this;
 }
@@ -137,7 +140,7 @@ void DatabaseStore::appendStatements(std::vector<SqlStatement>& statements, cons
         [&](const auto& w) {
             using W = std::decay_t<decltype(w)>;
             if constexpr (std::is_same_v<W, StoreWrites::Save>) {
-                const CompetitionRecord& r = w.record;
+                const CompetitionRecord& r = *w.record;
                 add(kSaveCompetition, {r.id, r.name, r.createdAt, r.updatedAt, toJsonText(r.rules.json()),
                                        competitionText_.print(r.competition)});
             } else if constexpr (std::is_same_v<W, StoreWrites::Remove>) {

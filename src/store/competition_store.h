@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,8 +64,10 @@ class CompetitionReader {
 // Writes that go to the store together, in order: all of them, or none when one fails.
 class StoreWrites {
   public:
-    // Inserts, or replaces by id.
+    // Inserts, or replaces by id. The record is only read (a caller may share it instead of
+    // copying it).
     StoreWrites& save(CompetitionRecord record);
+    StoreWrites& save(std::shared_ptr<const CompetitionRecord> record);
     // The record and its entry info; its outbox rows and sync bookmark stay.
     StoreWrites& remove(std::string id);
     StoreWrites& saveRuleSet(RuleSet rules);
@@ -83,7 +86,7 @@ class StoreWrites {
     bool empty() const { return writes_.empty(); }
 
     struct Save {
-        CompetitionRecord record;
+        std::shared_ptr<const CompetitionRecord> record;
     };
     struct Remove {
         std::string id;

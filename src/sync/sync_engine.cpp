@@ -171,7 +171,7 @@ QFuture<void> SyncEngine::loadRecord(const std::string& id) {
     if (lastRecord_ && lastRecord_->id == id) return ready();
     lastRecord_.reset();
     return on(this, store_.get(id)).then([this](std::optional<CompetitionRecord> stored) {
-        lastRecord_ = std::move(stored);
+        if (stored) lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*stored));
     });
 }
 
@@ -188,6 +188,11 @@ QFuture<void> SyncEngine::writeOrForget(StoreWrites writes) {
 
 void SyncEngine::forget(const std::string& id) {
     if (lastRecord_ && lastRecord_->id == id) lastRecord_.reset();
+}
+
+CompetitionRecord& SyncEngine::ownLastRecord() {
+    if (lastRecord_.use_count() > 1) lastRecord_ = std::make_shared<CompetitionRecord>(*lastRecord_);
+    return *lastRecord_;
 }
 
 std::string SyncEngine::userName() const {
@@ -208,11 +213,12 @@ QFuture<void> SyncEngine::saveChanges(const std::string& id, std::vector<SyncEnt
                 applied.push_back({change.key, change.value});
                 newest = std::max(newest, change.time);
             }
-            if (!patchRecord(*lastRecord_, applied))
+            CompetitionRecord& record = ownLastRecord();
+            if (!patchRecord(record, applied))
                 throw DatabaseError("the changes would leave the competition " + id + " unreadable");
-            lastRecord_->updatedAt = newest;
+            record.updatedAt = newest;
             StoreWrites writes;
-            writes.save(*lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
+            writes.save(lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
             return on(this, writeOrForget(std::move(writes))).then([this] { scheduleSync(); });
         });
     });
@@ -226,10 +232,11 @@ QFuture<CompetitionRecord> SyncEngine::saveRecordChanges(const CompetitionRecord
         return on(this, loadRecord(edited.id)).then([this, edited, changes] {
             // The edit goes on top of what the store holds now, so changes merged from the
             // website since `base` was loaded are kept.
-            if (!lastRecord_ || !patchRecord(*lastRecord_, changes)) lastRecord_ = edited;
-            lastRecord_->updatedAt = edited.updatedAt;
+            if (!lastRecord_ || !patchRecord(ownLastRecord(), changes))
+                lastRecord_ = std::make_shared<CompetitionRecord>(edited);
+            ownLastRecord().updatedAt = edited.updatedAt;
             StoreWrites writes;
-            writes.save(*lastRecord_);
+            writes.save(lastRecord_);
             if (!changes.empty()) {
                 const std::vector<SyncEntry> entries = stamped(changes, nowIso(), userName());
                 writes.addOutbox(edited.id, entries).setEntryInfo(edited.id, authorsOf(entries));
@@ -315,7 +322,7 @@ QFuture<SyncEngine::Prepared> SyncEngine::prepareSync(const std::string& id, Exc
                 return loadRecord(id);
             })
             .then([this, prepared, outbox] {
-                prepared->hasLocal = lastRecord_.has_value();
+                prepared->hasLocal = lastRecord_ != nullptr;
                 if (!canEdit()) return *prepared;
                 if (prepared->hadBookmark) {
                     for (const OutboxEntry& e : *outbox)
@@ -411,7 +418,7 @@ QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t m
 
                 if (deleted && *deleted == true && !unsentKeys.count("deleted")) {
                     return QFuture<void>(on(this, loadRecord(id)).then([this, id, writes] {
-                        const bool removed = lastRecord_.has_value();
+                        const bool removed = lastRecord_ != nullptr;
                         if (removed) writes->remove(id);
                         lastRecord_.reset();
                         return on(this, store_.write(std::move(*writes))).then([this, id, removed] {
@@ -453,8 +460,8 @@ std::optional<ChangeList> SyncEngine::rebuildRecord(const std::string& id, const
         if (std::none_of(unsent.begin(), unsent.end(),
                          [&](const EntryChange& u) { return u.key == change.key; }))
             news.push_back(change);
-    lastRecord_ = std::move(*rebuilt);
-    writes.save(*lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*rebuilt));
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
     return changes;
 }
 
@@ -469,9 +476,10 @@ std::optional<ChangeList> SyncEngine::patchStoredRecord(const std::string& id, c
         if (!item.value.is_null()) after.set(item.key, item.value);
     }
     const ChangeList news = diffEntries(before, after);
-    if (news.empty() || !patchRecord(*lastRecord_, items)) return std::nullopt;
-    lastRecord_->updatedAt = nowIso();
-    writes.save(*lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    CompetitionRecord& record = ownLastRecord();
+    if (news.empty() || !patchRecord(record, items)) return std::nullopt;
+    record.updatedAt = nowIso();
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
     return items;
 }
 

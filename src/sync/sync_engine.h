@@ -154,6 +154,8 @@ class SyncEngine : public QObject {
     // Inside a step: writes; a failure drops the kept record, which may hold what did not go in.
     QFuture<void> writeOrForget(StoreWrites writes);
     void forget(const std::string& id);
+    // lastRecord_ to change in place; copied first while a write still holds it.
+    CompetitionRecord& ownLastRecord();
     std::string userName() const;
 
     QFuture<void> runPass();
@@ -184,8 +186,9 @@ class SyncEngine : public QObject {
     ApiClient& api_;
 
     // The record this engine last wrote or read (it is the store's only writer), so that a save
-    // need not read and parse it again; only steps touch it.
-    std::optional<CompetitionRecord> lastRecord_;
+    // need not read and parse it again; only steps touch it. Handed to the store's writes as it
+    // is, not copied.
+    std::shared_ptr<CompetitionRecord> lastRecord_;
     std::vector<Json> remote_;  // the website's competitions
     QFuture<void> loaded_;
     bool listStale_ = false;  // a competition went up for the first time since the list was fetched
