@@ -669,11 +669,11 @@ QFuture<void> SyncEngine::runPass() {
 }
 
 QFuture<void> SyncEngine::keepRemoteList(std::vector<Json> list) {
-    remote_ = list;
+    if (list == remote_) return ready();  // most passes: nothing to write
     return queued<void>([this, list = std::move(list)] {
         StoreWrites writes;
         writes.setRemoteCompetitions(list);
-        return store_.write(std::move(writes));
+        return on(this, store_.write(std::move(writes))).then([this, list] { remote_ = list; });
     });
 }
 

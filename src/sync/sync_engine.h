@@ -159,7 +159,7 @@ class SyncEngine : public QObject {
     std::string userName() const;
 
     QFuture<void> runPass();
-    // Takes the website's list as the one the pages see and stores it (one step).
+    // Stores the website's list (one step) and makes it the one the pages see.
     QFuture<void> keepRemoteList(std::vector<Json> list);
     QFuture<void> syncCompetition(const std::string& id, Exchange exchange = Exchange::sinceBookmark);
     QFuture<Prepared> prepareSync(const std::string& id, Exchange exchange);
