@@ -4,7 +4,9 @@
 //
 // Every store write runs as a step of one serial queue (a chain on the UI thread: a step
 // starts when the one before it has finished, whether it succeeded or not; a failed step fails
-// only its own caller). Steps never wait for the website: a competition is prepared in one
+// only its own caller), and what one step writes goes in as one transaction: a process cut off
+// anywhere leaves the store as it was before or after a step, and a merge that did not go in
+// is exchanged again by the next pass. Steps never wait for the website: a competition is prepared in one
 // step, exchanged outside the queue and merged in a second step. At most one pass runs at a
 // time, and one timer schedules the next. The delays run on Qt's timers unless the engine is
 // given another timer source (tests move a clock by hand).
