@@ -120,7 +120,10 @@ SyncEngine::SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& a
     useTimers(qtTimers());
     connect(&accounts_, &Accounts::sessionStarted, this, [this] { scheduleSync(0); });
     loaded_ = on(this, store_.remoteCompetitions()).then([this](std::vector<Json> list) {
+        if (list.empty()) return;
         remote_ = std::move(list);
+        // A page that listed before this arrived lists again, offline too.
+        Q_EMIT storeChanged("");
     });
 }
 

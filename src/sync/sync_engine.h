@@ -122,7 +122,8 @@ class SyncEngine : public QObject {
     const std::vector<Json>& remoteCompetitions() const { return remote_; }
 
     // `onStoreChange`: the listener gets a competition id after a merge changed or deleted it,
-    // "_library" after the library received items, and "" at the end of every successful pass.
+    // "_library" after the library received items, and "" at the end of every successful pass
+    // (and once the website's list stored by an earlier run has been read).
     // Before storeChanged(id), recordMerged gives the entry changes a merge applied to the
     // stored record, and recordRemoved tells that the website's deletion removed it.
     // Disconnect the returned connection (or destroy `context`) to unsubscribe.

@@ -853,10 +853,13 @@ TEST_F(SyncEngineTest, AStaleSettingsLockHoldsNoPassUp) {
     EXPECT_TRUE(ann->outbox(record.id).empty());
     EXPECT_TRUE(websiteEntry(waitFor(ann->client.store.remoteCompetitions()), record.id).is_object());
 
-    // What the next start of the program lists.
+    // What the next start of the program lists, offline too: a page that listed before the
+    // stored list was read is told to list again.
     SyncClient restarted(ann->folder.path());
+    Notices notices(restarted.engine);
     waitFor(restarted.load());
     EXPECT_TRUE(websiteEntry(restarted.engine.remoteCompetitions(), record.id).is_object());
+    EXPECT_EQ(notices.told, std::vector<std::string>{""});
 }
 
 // The competition list lets the creator delete an uploaded competition: the list must name the
