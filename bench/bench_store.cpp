@@ -76,7 +76,7 @@ void BM_SaveChangedCatch(benchmark::State& state) {
         vb::EntryMap entries = vb::toEntries(edited, savedEntries);
         std::vector<vb::SyncEntry> queued;
         for (auto& change : vb::diffEntries(savedEntries, entries))
-            queued.push_back({change.key, change.value, "2025-03-01T08:15:00.000Z"});
+            queued.push_back({change.key, change.value, "2025-03-01T08:15:00.000Z", "Ann"});
         // The bench waits for the database; the program takes the result with a continuation.
         store.saveWithOutbox(edited, edited.id, queued).waitForFinished();
         millis.push_back(

@@ -1,10 +1,14 @@
 // A synchronisation pass against the real vangbord-server on 127.0.0.1: over 50 competitions
 // that nobody changed (the pass only learns that), and with one catch changed on this computer.
+// And the save of one changed catch through the engine into a real vangbord.db, on a generated
+// national championship of 21 teams and on one ten times its size.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "model/ids.h"
@@ -18,13 +22,17 @@ namespace {
 
 constexpr int kCompetitions = 50;
 
+void makeApplication() {
+    static int argc = 1;
+    static char name[] = "bench_sync";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
 // One server and one logged-in profile holding 50 uploaded competitions, made once.
 struct Setup {
     Setup() {
-        static int argc = 1;
-        static char name[] = "bench_sync";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        makeApplication();
         server = std::make_unique<TestServer>();
         server->addUser("ann", "scorer", "pw-ann-1");
         client = std::make_unique<SyncClient>(folder.path());
@@ -42,7 +50,6 @@ struct Setup {
             throw std::runtime_error("first pass failed");
     }
 
-    std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<TestServer> server;
     QTemporaryDir folder;
     std::unique_ptr<SyncClient> client;
@@ -70,16 +77,42 @@ void BM_PassWithOneChangedCatch(benchmark::State& state) {
     double kg = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        const CompetitionRecord base = *waitFor(client.store.get(id));
-        CompetitionRecord edited = base;
-        CompetitionDay& day = edited.competition.days.front();
-        day.catches.set(day.catches.begin()->first, CatchEntry{3, kg += 0.001, std::nullopt, Json::object()});
-        waitFor(client.engine.saveRecordChanges(base, edited));
+        const CompetitionRecord stored = *waitFor(client.store.get(id));
+        const std::string key = "catch:1:" + stored.competition.days.front().catches.begin()->first;
+        const Json value = toJson(CatchEntry{3, kg += 0.001, std::nullopt, Json::object()});
+        waitFor(client.engine.saveChanges(id, {{key, value, nowIso(), "ann"}}));
         state.ResumeTiming();
         waitFor(client.engine.syncPass());
     }
 }
 BENCHMARK(BM_PassWithOneChangedCatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveChangedCatch(benchmark::State& state) {
+    makeApplication();
+    QTemporaryDir folder;
+    SyncClient client(folder.path());  // nobody logged in: no pass runs meanwhile
+    waitFor(client.load());
+    CompetitionRecord record = test::makeChampionship({.teams = static_cast<int>(state.range(0))});
+    record.id = newUuid();
+    waitFor(client.engine.saveRecord(record));
+    const CompetitionDay& day = record.competition.days.at(1);
+    const std::string key = "catch:2:" + day.catches.begin()->first;
+    CatchEntry entry = day.catches.begin()->second;
+    entry.groups.reset();
+
+    std::vector<double> millis;
+    for (auto _ : state) {
+        entry.weightKg += 0.5;
+        auto start = std::chrono::steady_clock::now();
+        waitFor(client.engine.saveChanges(record.id, {{key, toJson(entry), nowIso(), "Ann"}}));
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = millis.empty() ? 0 : millis[millis.size() / 2];
+    state.counters["anglers"] = static_cast<double>(record.competition.anglers.size());
+}
+BENCHMARK(BM_SaveChangedCatch)->Arg(21)->Arg(210)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 }  // namespace vb

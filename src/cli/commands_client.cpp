@@ -17,6 +17,7 @@
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
 #include "sync/client.h"
+#include "sync/patch_record_interim.h"
 #include "sync/publish_client.h"
 #include "util/wait.h"
 
@@ -46,6 +47,14 @@ struct ClientRun {
         if (!record && client.accounts.session()) record = waitFor(client.engine.downloadRecord(id));
         if (!record) throw UsageError("no competition " + id);
         return *record;
+    }
+    // Saves changed entries as the competition page does: made now, by the logged-in user.
+    void saveChanges(const std::string& id, const ChangeList& changes) {
+        std::vector<SyncEntry> entries;
+        const std::string time = nowIso();
+        for (const EntryChange& change : changes)
+            entries.push_back({change.key, change.value, time, session().user.name()});
+        waitFor(client.engine.saveChanges(id, std::move(entries)));
     }
     // The rows of the competition list page.
     std::vector<CompetitionRow> rows() {
@@ -196,7 +205,8 @@ int set(const Invocation& inv) {
                              [&](const EntryChange& c) { return c.key == key; });
     }
     if (!holds) throw UsageError("the competition cannot hold this value of " + key);
-    printJson(inv, recordToJson(waitFor(run.client.engine.saveRecordChanges(base, *edited))));
+    run.saveChanges(id, {{key, *value}});
+    printJson(inv, recordToJson(*waitFor(run.client.store.get(id))));
     return 0;
 }
 
@@ -242,9 +252,8 @@ int publish(const Invocation& inv) {
         throw UsageError("publish failed: " + publishFailure(e));
     }
     CompetitionRecord edited = base;
-    edited.updatedAt = nowIso();
-    edited.competition.publish = PublishInfo{slug, edited.updatedAt, Json::object()};
-    waitFor(run.client.engine.saveRecordChanges(base, edited));
+    edited.competition.publish = PublishInfo{slug, nowIso(), Json::object()};
+    run.saveChanges(id, {{"meta", entryValue(edited, "meta")}});
     printJson(inv, Json{{"slug", slug}, {"url", publisher.pageAddress(slug)}});
     return 0;
 }
@@ -263,9 +272,8 @@ int unpublish(const Invocation& inv) {
         throw UsageError("unpublish failed: " + publishFailure(e));
     }
     CompetitionRecord edited = base;
-    edited.updatedAt = nowIso();
     edited.competition.publish.reset();
-    waitFor(run.client.engine.saveRecordChanges(base, edited));
+    run.saveChanges(id, {{"meta", entryValue(edited, "meta")}});
     printJson(inv, Json{{"unpublished", slug}});
     return 0;
 }

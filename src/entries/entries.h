@@ -90,11 +90,12 @@ struct EntryChange {
 };
 using ChangeList = std::vector<EntryChange>;
 
-// A change with the time it was made (ISO 8601), as queued and sent.
+// A change with the time it was made (ISO 8601) and who made it, as queued and sent.
 struct SyncEntry {
     std::string key;
     Json value;  // null: deleted
     std::string time;
+    std::string author;  // the user's name; empty when unknown
 
     bool operator==(const SyncEntry&) const = default;
 };
@@ -105,6 +106,7 @@ struct OutboxEntry {
     std::string key;
     Json value;  // null: deleted
     std::string time;
+    std::string author;  // empty when unknown
 
     bool operator==(const OutboxEntry&) const = default;
 };

@@ -12,7 +12,7 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
       api_(http_),
       accounts_(profile_, credentials_, api_, defaultSite),
       store_(profile_.folder()),
-      sync_(store_, accounts_, api_, profile_.settings()),
+      sync_(store_, accounts_, api_),
       publish_(http_, accounts_),
       language_(profile_.settings()),
       theme_(profile_.settings(), systemPrefersDark),

@@ -1,5 +1,7 @@
 #include "store/competition_store.h"
 
+#include <type_traits>
+
 #include "model/ids.h"
 
 namespace vb {
@@ -14,17 +16,10 @@ const char* const kSaveRuleSet =
     "INSERT INTO rule_sets (id, name, updated_at, data) VALUES ($1, $2, $3, $4)\n"
     "       ON CONFLICT(id) DO UPDATE SET name = $2, updated_at = $3, data = $4";
 const char* const kAddOutbox =
-    "INSERT INTO outbox (competition_id, key, value, time) VALUES ($1, $2, $3, $4)";
-
-std::vector<SqlStatement> outboxStatements(const std::string& id, const std::vector<SyncEntry>& entries) {
-    std::vector<SqlStatement> statements;
-    statements.reserve(entries.size());
-    for (const auto& entry : entries) {
-        Json value = entry.value.is_null() ? Json() : Json(toJsonText(entry.value));
-        statements.push_back({kAddOutbox, {id, entry.key, std::move(value), entry.time}});
-    }
-    return statements;
-}
+    "INSERT INTO outbox (competition_id, key, value, time, author) VALUES ($1, $2, $3, $4, $5)";
+const char* const kSetEntryInfo =
+    "INSERT INTO entry_info (competition_id, key, author, time) VALUES ($1, $2, $3, $4)\n"
+    "       ON CONFLICT(competition_id, key) DO UPDATE SET author = $3, time = $4";
 
 // A text column of a row; anything else there is a broken row.
 const std::string& text(const Json& row, const char* column) {
@@ -49,13 +44,145 @@ Json parseStored(const std::string& jsonText, const std::string& what) {
 
 }  // namespace
 
+// ---- Writes --------------------------------------------------------------------------------
+
+StoreWrites& StoreWrites::save(CompetitionRecord record) {
+    return save(std::make_shared<const CompetitionRecord>(std::move(record)));
+}
+StoreWrites& StoreWrites::save(std::shared_ptr<const CompetitionRecord> record) {
+    writes_.emplace_back(Save{std::move(record)});
+    return *this;
+}
+StoreWrites& StoreWrites::remove(std::string id) {
+    writes_.emplace_back(Remove{std::move(id)});
+    return *this;
+}
+StoreWrites& StoreWrites::saveRuleSet(RuleSet rules) {
+    writes_.emplace_back(SaveRuleSet{std::move(rules)});
+    return *this;
+}
+StoreWrites& StoreWrites::removeRuleSet(std::string id) {
+    writes_.emplace_back(RemoveRuleSet{std::move(id)});
+    return *this;
+}
+StoreWrites& StoreWrites::setSyncState(std::string id, std::optional<std::int64_t> rev) {
+    writes_.emplace_back(SetSyncState{std::move(id), rev});
+    return *this;
+}
+StoreWrites& StoreWrites::addOutbox(std::string id, std::vector<SyncEntry> entries) {
+    writes_.emplace_back(AddOutbox{std::move(id), std::move(entries)});
+    return *this;
+}
+StoreWrites& StoreWrites::removeOutbox(std::string id, std::int64_t upToSeq) {
+    writes_.emplace_back(RemoveOutbox{std::move(id), upToSeq});
+    return *this;
+}
+StoreWrites& StoreWrites::setEntryInfo(std::string id,
+                                       std::vector<std::pair<std::string, EntryInfo>> entries) {
+    writes_.emplace_back(SetEntryInfo{std::move(id), std::move(entries)});
+    return *this;
+}
+StoreWrites& StoreWrites::setRemoteCompetitions(std::vector<Json> competitions) {
+    writes_.emplace_back(SetRemoteCompetitions{std::move(competitions)});
+    return *this;
+}
+
+QFuture<void> CompetitionStore::save(const CompetitionRecord& record) {
+    StoreWrites writes;
+    writes.save(record);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::remove(const std::string& id) {
+    StoreWrites writes;
+    writes.remove(id);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::saveRuleSet(const RuleSet& rules) {
+    StoreWrites writes;
+    writes.saveRuleSet(rules);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::removeRuleSet(const std::string& id) {
+    StoreWrites writes;
+    writes.removeRuleSet(id);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::setSyncState(const std::string& id, std::optional<std::int64_t> rev) {
+    StoreWrites writes;
+    writes.setSyncState(id, rev);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::addOutbox(const std::string& id, const std::vector<SyncEntry>& entries) {
+    StoreWrites writes;
+    writes.addOutbox(id, entries);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::removeOutbox(const std::string& id, std::int64_t upToSeq) {
+    StoreWrites writes;
+    writes.removeOutbox(id, upToSeq);
+    return write(std::move(writes));
+}
+QFuture<void> CompetitionStore::saveWithOutbox(const CompetitionRecord& record, const std::string& id,
+                                               const std::vector<SyncEntry>& entries) {
+    StoreWrites writes;
+    writes.save(record).addOutbox(id, entries);
+    return write(std::move(writes));
+}
+
 DatabaseStore::DatabaseStore(const QString& profileFolder)
     : loaded_(database_.load(profileFolder, vangbordMigrations())) {}
 
-SqlStatement DatabaseStore::saveStatement(const CompetitionRecord& record) {
-    return {kSaveCompetition,
-            {record.id, record.name, record.createdAt, record.updatedAt, toJsonText(record.rules.json()),
-             competitionText_.print(record.competition)}};
+void DatabaseStore::appendStatements(std::vector<SqlStatement>& statements, const StoreWrites::Write& write) {
+    auto add = [&](const char* sql, std::vector<Json> values) {
+        statements.push_back({sql, std::move(values)});
+    };
+    std::visit(
+        [&](const auto& w) {
+            using W = std::decay_t<decltype(w)>;
+            if constexpr (std::is_same_v<W, StoreWrites::Save>) {
+                const CompetitionRecord& r = *w.record;
+                add(kSaveCompetition, {r.id, r.name, r.createdAt, r.updatedAt, toJsonText(r.rules.json()),
+                                       competitionText_.print(r.competition)});
+            } else if constexpr (std::is_same_v<W, StoreWrites::Remove>) {
+                add("DELETE FROM competitions WHERE id = $1", {w.id});
+                add("DELETE FROM entry_info WHERE competition_id = $1", {w.id});
+            } else if constexpr (std::is_same_v<W, StoreWrites::SaveRuleSet>) {
+                add(kSaveRuleSet, {w.rules.id(), w.rules.name(), nowIso(), toJsonText(w.rules.json())});
+            } else if constexpr (std::is_same_v<W, StoreWrites::RemoveRuleSet>) {
+                add("DELETE FROM rule_sets WHERE id = $1", {w.id});
+            } else if constexpr (std::is_same_v<W, StoreWrites::SetSyncState>) {
+                if (w.rev)
+                    add("INSERT INTO sync_state (competition_id, rev) VALUES ($1, $2) "
+                        "ON CONFLICT(competition_id) DO UPDATE SET rev = $2",
+                        {w.id, *w.rev});
+                else
+                    add("DELETE FROM sync_state WHERE competition_id = $1", {w.id});
+            } else if constexpr (std::is_same_v<W, StoreWrites::AddOutbox>) {
+                for (const SyncEntry& entry : w.entries)
+                    add(kAddOutbox,
+                        {w.id, entry.key, entry.value.is_null() ? Json() : Json(toJsonText(entry.value)),
+                         entry.time, entry.author});
+            } else if constexpr (std::is_same_v<W, StoreWrites::RemoveOutbox>) {
+                add("DELETE FROM outbox WHERE competition_id = $1 AND seq <= $2", {w.id, w.upToSeq});
+            } else if constexpr (std::is_same_v<W, StoreWrites::SetEntryInfo>) {
+                for (const auto& [key, info] : w.entries)
+                    add(kSetEntryInfo, {w.id, key, info.author, info.time});
+            } else {
+                static_assert(std::is_same_v<W, StoreWrites::SetRemoteCompetitions>);
+                add("DELETE FROM remote_competitions", {});
+                std::int64_t position = 0;
+                for (const Json& entry : w.competitions)
+                    add("INSERT INTO remote_competitions (position, entry) VALUES ($1, $2)",
+                        {position++, toJsonText(entry)});
+            }
+        },
+        write);
+}
+
+QFuture<void> DatabaseStore::write(StoreWrites writes) {
+    std::vector<SqlStatement> statements;
+    for (const StoreWrites::Write& w : writes.writes()) appendStatements(statements, w);
+    return database_.transaction(std::move(statements));
 }
 
 // Rows are turned into values where the database delivers them (Launch::Sync), off the UI
@@ -91,17 +218,6 @@ QFuture<std::optional<CompetitionRecord>> DatabaseStore::get(const std::string& 
               });
 }
 
-QFuture<void> DatabaseStore::save(const CompetitionRecord& record) {
-    SqlStatement s = saveStatement(record);
-    return database_.execute(std::move(s.sql), std::move(s.values))
-        .then(QtFuture::Launch::Sync, [](ExecuteResult) {});
-}
-
-QFuture<void> DatabaseStore::remove(const std::string& id) {
-    return database_.execute("DELETE FROM competitions WHERE id = $1", {id})
-        .then(QtFuture::Launch::Sync, [](ExecuteResult) {});
-}
-
 QFuture<std::vector<RuleSet>> DatabaseStore::listRuleSets() {
     return database_.select("SELECT data FROM rule_sets ORDER BY name")
         .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
@@ -117,16 +233,6 @@ QFuture<std::vector<RuleSet>> DatabaseStore::listRuleSets() {
         });
 }
 
-QFuture<void> DatabaseStore::saveRuleSet(const RuleSet& rules) {
-    return database_.execute(kSaveRuleSet, {rules.id(), rules.name(), nowIso(), toJsonText(rules.json())})
-        .then(QtFuture::Launch::Sync, [](ExecuteResult) {});
-}
-
-QFuture<void> DatabaseStore::removeRuleSet(const std::string& id) {
-    return database_.execute("DELETE FROM rule_sets WHERE id = $1", {id})
-        .then(QtFuture::Launch::Sync, [](ExecuteResult) {});
-}
-
 QFuture<std::map<std::string, std::int64_t>> DatabaseStore::syncStates() {
     return database_.select("SELECT competition_id, rev FROM sync_state")
         .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
@@ -136,30 +242,19 @@ QFuture<std::map<std::string, std::int64_t>> DatabaseStore::syncStates() {
         });
 }
 
-QFuture<void> DatabaseStore::setSyncState(const std::string& id, std::optional<std::int64_t> rev) {
-    auto done = database_.execute(rev ? "INSERT INTO sync_state (competition_id, rev) VALUES ($1, $2) "
-                                        "ON CONFLICT(competition_id) DO UPDATE SET rev = $2"
-                                      : "DELETE FROM sync_state WHERE competition_id = $1",
-                                  rev ? std::vector<Json>{id, *rev} : std::vector<Json>{id});
-    return done.then(QtFuture::Launch::Sync, [](ExecuteResult) {});
-}
-
-QFuture<void> DatabaseStore::addOutbox(const std::string& id, const std::vector<SyncEntry>& entries) {
-    // One transaction rather than loose inserts: a failure then leaves no partial list, and a
-    // burst of entries costs one commit.
-    return database_.transaction(outboxStatements(id, entries));
-}
-
-QFuture<void> DatabaseStore::saveWithOutbox(const CompetitionRecord& record, const std::string& id,
-                                            const std::vector<SyncEntry>& entries) {
-    std::vector<SqlStatement> statements = outboxStatements(id, entries);
-    statements.insert(statements.begin(), saveStatement(record));
-    return database_.transaction(std::move(statements));
+QFuture<std::map<std::string, EntryInfo>> DatabaseStore::entryInfo(const std::string& id) {
+    return database_.select("SELECT key, author, time FROM entry_info WHERE competition_id = $1", {id})
+        .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
+            std::map<std::string, EntryInfo> info;
+            for (const auto& row : rows) info[text(row, "key")] = {text(row, "author"), text(row, "time")};
+            return info;
+        });
 }
 
 QFuture<std::vector<OutboxEntry>> DatabaseStore::outbox(const std::string& id) {
     return database_
-        .select("SELECT seq, key, value, time FROM outbox WHERE competition_id = $1 ORDER BY seq", {id})
+        .select("SELECT seq, key, value, time, author FROM outbox WHERE competition_id = $1 ORDER BY seq",
+                {id})
         .then(QtFuture::Launch::Sync, [id](const std::vector<Json>& rows) {
             std::vector<OutboxEntry> entries;
             entries.reserve(rows.size());
@@ -171,6 +266,7 @@ QFuture<std::vector<OutboxEntry>> DatabaseStore::outbox(const std::string& id) {
                     entry.value = parseStored(text(row, "value"),
                                               "outbox entry " + std::to_string(entry.seq) + " of " + id);
                 entry.time = text(row, "time");
+                entry.author = text(row, "author");
                 entries.push_back(std::move(entry));
             }
             return entries;
@@ -187,9 +283,15 @@ QFuture<std::vector<std::string>> DatabaseStore::outboxIds() {
         });
 }
 
-QFuture<void> DatabaseStore::removeOutbox(const std::string& id, std::int64_t upToSeq) {
-    return database_.execute("DELETE FROM outbox WHERE competition_id = $1 AND seq <= $2", {id, upToSeq})
-        .then(QtFuture::Launch::Sync, [](ExecuteResult) {});
+QFuture<std::vector<Json>> DatabaseStore::remoteCompetitions() {
+    return database_.select("SELECT entry FROM remote_competitions ORDER BY position")
+        .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
+            std::vector<Json> competitions;
+            competitions.reserve(rows.size());
+            for (const auto& row : rows)
+                competitions.push_back(parseStored(text(row, "entry"), "the website's list of competitions"));
+            return competitions;
+        });
 }
 
 }  // namespace vb

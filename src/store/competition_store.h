@@ -1,7 +1,8 @@
 #pragma once
-// The local store: competition records, the rule-set library, the sync bookmarks and the outbox
-// of changes waiting for the website. Whole records only; the sync engine decides what is written
-// when and is the only writer.
+// The local store: competition records, the rule-set library, the sync bookmarks, the outbox
+// of changes waiting for the website, who changed each entry last, and the website's list of
+// competitions. Whole records only; the sync engine decides what is written when and is the only
+// writer, and whatever it writes in one step goes in as one transaction (StoreWrites).
 //
 // Every operation is asynchronous in the pattern of database_service.h: take the result with
 // `on(context, future)` on the UI thread; failures arrive as DatabaseError with the underlying
@@ -11,8 +12,11 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "entries/entries.h"
@@ -32,6 +36,14 @@ struct CompetitionSummary {
     bool operator==(const CompetitionSummary&) const = default;
 };
 
+// Who changed an entry of a competition last on this computer, and when.
+struct EntryInfo {
+    std::string author;  // the user's name; empty when unknown (a change from the website)
+    std::string time;    // ISO 8601
+
+    bool operator==(const EntryInfo&) const = default;
+};
+
 // What the pages may do with the store: read. Every write goes through the sync engine.
 class CompetitionReader {
   public:
@@ -45,32 +57,96 @@ class CompetitionReader {
     virtual QFuture<std::vector<RuleSet>> listRuleSets() = 0;
     // Competition id (or kLibraryId) → the server revision merged up to.
     virtual QFuture<std::map<std::string, std::int64_t>> syncStates() = 0;
+    // Entry key → its last author and time, for the entries of `id` changed on this computer.
+    virtual QFuture<std::map<std::string, EntryInfo>> entryInfo(const std::string& id) = 0;
+};
+
+// Writes that go to the store together, in order: all of them, or none when one fails.
+class StoreWrites {
+  public:
+    // Inserts, or replaces by id. The record is only read (a caller may share it instead of
+    // copying it).
+    StoreWrites& save(CompetitionRecord record);
+    StoreWrites& save(std::shared_ptr<const CompetitionRecord> record);
+    // The record and its entry info; its outbox rows and sync bookmark stay.
+    StoreWrites& remove(std::string id);
+    StoreWrites& saveRuleSet(RuleSet rules);
+    StoreWrites& removeRuleSet(std::string id);
+    // No revision deletes the bookmark.
+    StoreWrites& setSyncState(std::string id, std::optional<std::int64_t> rev);
+    // Appends the entries, in order, to the outbox of `id`.
+    StoreWrites& addOutbox(std::string id, std::vector<SyncEntry> entries);
+    // Deletes the entries of `id` with seq <= `upToSeq` (kAllOutboxEntries deletes them all).
+    StoreWrites& removeOutbox(std::string id, std::int64_t upToSeq);
+    // Sets the last author and time of entries of `id` (a later one for the same key wins).
+    StoreWrites& setEntryInfo(std::string id, std::vector<std::pair<std::string, EntryInfo>> entries);
+    // Replaces the website's list of competitions.
+    StoreWrites& setRemoteCompetitions(std::vector<Json> competitions);
+
+    bool empty() const { return writes_.empty(); }
+
+    struct Save {
+        std::shared_ptr<const CompetitionRecord> record;
+    };
+    struct Remove {
+        std::string id;
+    };
+    struct SaveRuleSet {
+        RuleSet rules;
+    };
+    struct RemoveRuleSet {
+        std::string id;
+    };
+    struct SetSyncState {
+        std::string id;
+        std::optional<std::int64_t> rev;
+    };
+    struct AddOutbox {
+        std::string id;
+        std::vector<SyncEntry> entries;
+    };
+    struct RemoveOutbox {
+        std::string id;
+        std::int64_t upToSeq;
+    };
+    struct SetEntryInfo {
+        std::string id;
+        std::vector<std::pair<std::string, EntryInfo>> entries;
+    };
+    struct SetRemoteCompetitions {
+        std::vector<Json> competitions;
+    };
+    using Write = std::variant<Save, Remove, SaveRuleSet, RemoveRuleSet, SetSyncState, AddOutbox,
+                               RemoveOutbox, SetEntryInfo, SetRemoteCompetitions>;
+    const std::vector<Write>& writes() const { return writes_; }
+
+  private:
+    std::vector<Write> writes_;
 };
 
 class CompetitionStore : public CompetitionReader {
   public:
-    // Inserts, or replaces by id.
-    virtual QFuture<void> save(const CompetitionRecord& record) = 0;
-    // The record only: its outbox rows and sync bookmark stay.
-    virtual QFuture<void> remove(const std::string& id) = 0;
+    // The writes as one transaction.
+    virtual QFuture<void> write(StoreWrites writes) = 0;
 
-    virtual QFuture<void> saveRuleSet(const RuleSet& rules) = 0;
-    virtual QFuture<void> removeRuleSet(const std::string& id) = 0;
-
-    // No revision deletes the bookmark.
-    virtual QFuture<void> setSyncState(const std::string& id, std::optional<std::int64_t> rev) = 0;
-
-    // Appends the entries, in order, to the outbox of `id`.
-    virtual QFuture<void> addOutbox(const std::string& id, const std::vector<SyncEntry>& entries) = 0;
-    // save(record) and addOutbox(id, entries) as one all-or-nothing write.
-    virtual QFuture<void> saveWithOutbox(const CompetitionRecord& record, const std::string& id,
-                                         const std::vector<SyncEntry>& entries) = 0;
     // Ascending by seq.
     virtual QFuture<std::vector<OutboxEntry>> outbox(const std::string& id) = 0;
     // The ids that have at least one outbox entry.
     virtual QFuture<std::vector<std::string>> outboxIds() = 0;
-    // Deletes the entries of `id` with seq <= `upToSeq` (2^53 − 1 deletes them all).
-    virtual QFuture<void> removeOutbox(const std::string& id, std::int64_t upToSeq) = 0;
+    // The website's list of competitions as the last pass stored it, in its order.
+    virtual QFuture<std::vector<Json>> remoteCompetitions() = 0;
+
+    // One write each (see StoreWrites).
+    QFuture<void> save(const CompetitionRecord& record);
+    QFuture<void> remove(const std::string& id);
+    QFuture<void> saveRuleSet(const RuleSet& rules);
+    QFuture<void> removeRuleSet(const std::string& id);
+    QFuture<void> setSyncState(const std::string& id, std::optional<std::int64_t> rev);
+    QFuture<void> addOutbox(const std::string& id, const std::vector<SyncEntry>& entries);
+    QFuture<void> removeOutbox(const std::string& id, std::int64_t upToSeq);
+    // save(record) and addOutbox(id, entries) as one all-or-nothing write.
+    QFuture<void> saveWithOutbox(const CompetitionRecord& record, const std::string& id,
+                                 const std::vector<SyncEntry>& entries);
 };
 
 // The store over vangbord.db in a profile folder. Loading (with the migrations) starts at
@@ -84,22 +160,16 @@ class DatabaseStore final : public CompetitionStore {
 
     QFuture<std::vector<CompetitionSummary>> list() override;
     QFuture<std::optional<CompetitionRecord>> get(const std::string& id) override;
-    QFuture<void> save(const CompetitionRecord& record) override;
-    QFuture<void> remove(const std::string& id) override;
     QFuture<std::vector<RuleSet>> listRuleSets() override;
-    QFuture<void> saveRuleSet(const RuleSet& rules) override;
-    QFuture<void> removeRuleSet(const std::string& id) override;
     QFuture<std::map<std::string, std::int64_t>> syncStates() override;
-    QFuture<void> setSyncState(const std::string& id, std::optional<std::int64_t> rev) override;
-    QFuture<void> addOutbox(const std::string& id, const std::vector<SyncEntry>& entries) override;
-    QFuture<void> saveWithOutbox(const CompetitionRecord& record, const std::string& id,
-                                 const std::vector<SyncEntry>& entries) override;
+    QFuture<std::map<std::string, EntryInfo>> entryInfo(const std::string& id) override;
+    QFuture<void> write(StoreWrites writes) override;
     QFuture<std::vector<OutboxEntry>> outbox(const std::string& id) override;
     QFuture<std::vector<std::string>> outboxIds() override;
-    QFuture<void> removeOutbox(const std::string& id, std::int64_t upToSeq) override;
+    QFuture<std::vector<Json>> remoteCompetitions() override;
 
   private:
-    SqlStatement saveStatement(const CompetitionRecord& record);
+    void appendStatements(std::vector<SqlStatement>& statements, const StoreWrites::Write& write);
 
     DatabaseService database_;
     QFuture<void> loaded_;

@@ -1,12 +1,14 @@
 #include "store/database_service.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QPromise>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -136,6 +138,15 @@ Json Statement::row() const {
     return row;
 }
 
+// The write statement before which the process ends (see kExitBeforeWriteVariable); 0: none.
+std::int64_t exitBeforeWrite() {
+    static const std::int64_t n = [] {
+        const char* value = std::getenv(kExitBeforeWriteVariable);
+        return value ? std::strtoll(value, nullptr, 10) : 0;
+    }();
+    return n;
+}
+
 std::string checksum(const std::string& sql) {
     return QCryptographicHash::hash(QByteArrayView(sql.data(), static_cast<qsizetype>(sql.size())),
                                     QCryptographicHash::Sha256)
@@ -148,6 +159,7 @@ std::string checksum(const std::string& sql) {
 struct DatabaseService::Connection {
     sqlite3* db = nullptr;
     std::optional<std::string> loadError;
+    std::int64_t writes = 0;
 
     ~Connection() { close(); }
 
@@ -175,6 +187,7 @@ struct DatabaseService::Connection {
     }
 
     ExecuteResult execute(const SqlStatement& s) {
+        if (++writes == exitBeforeWrite()) _exit(kExitedBeforeWrite);
         Statement statement(open(), s.sql);
         statement.bind(s.values);
         while (statement.step()) {

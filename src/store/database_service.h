@@ -32,6 +32,12 @@ struct DatabaseError : std::runtime_error {
 
 inline constexpr const char* kDatabaseFileName = "vangbord.db";
 
+// For tests that cut the program off in the middle of its writes: with this variable set to n
+// when the program starts, the process ends (_exit, status kExitedBeforeWrite) just before its
+// n-th write statement, as a crash or a kill would leave it.
+inline constexpr const char* kExitBeforeWriteVariable = "VANGBORD_EXIT_BEFORE_WRITE";
+inline constexpr int kExitedBeforeWrite = 75;
+
 // One SQL statement with the values for its placeholders: value i binds to `$i`, and a
 // placeholder may occur more than once. Values are strings, numbers or null.
 struct SqlStatement {

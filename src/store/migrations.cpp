@@ -32,6 +32,20 @@ const std::vector<Migration>& vangbordMigrations() {
                 competition_id TEXT PRIMARY KEY,
                 rev INTEGER NOT NULL
               );)sql"},
+        {3, "who changed each entry",
+         R"sql(ALTER TABLE outbox ADD COLUMN author TEXT NOT NULL DEFAULT '';
+              CREATE TABLE entry_info (
+                competition_id TEXT NOT NULL,
+                key TEXT NOT NULL,
+                author TEXT NOT NULL,
+                time TEXT NOT NULL,
+                PRIMARY KEY (competition_id, key)
+              ) WITHOUT ROWID;)sql"},
+        {4, "the website's list of competitions",
+         R"sql(CREATE TABLE remote_competitions (
+                position INTEGER PRIMARY KEY,
+                entry TEXT NOT NULL
+              );)sql"},
     };
     return migrations;
 }

@@ -27,12 +27,14 @@ struct SyncClient {
           api(http),
           accounts(profile, credentials, api, defaultSite),
           store(profile.folder()),
-          engine(store, accounts, api, profile.settings()) {}
+          engine(store, accounts, api) {}
 
-    // Finishes when the database is open and the stored session has been read; fails with the
-    // database's error.
+    // Finishes when the database is open and the stored session and the website's list of the
+    // last pass have been read; fails with the database's error.
     QFuture<void> load() {
-        return on(&accounts, accounts.loadSession()).then([loaded = store.loaded()] { return loaded; });
+        return on(&accounts, accounts.loadSession())
+            .then([loaded = store.loaded()] { return loaded; })
+            .then([listed = engine.loaded()] { return listed; });
     }
 
     Profile profile;

@@ -4,18 +4,21 @@
 #include <QMetaMethod>
 #include <QNetworkInformation>
 #include <QPointer>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 #include "model/ids.h"
+#include "sync/patch_record_interim.h"
 #include "util/chain.h"
 
 namespace vb {
 namespace {
 
 using Bookmarks = std::map<std::string, std::int64_t>;
+using EntryInfoList = std::vector<std::pair<std::string, EntryInfo>>;
 
 QFuture<void> ready() {
     return QtFuture::makeReadyFuture();
@@ -27,11 +30,50 @@ bool marksDeleted(const ChangeList& items) {
     return false;
 }
 
-std::vector<SyncEntry> stamped(const EntryMap& entries, const std::string& time) {
+std::vector<SyncEntry> stamped(const ChangeList& changes, const std::string& time,
+                               const std::string& author) {
+    std::vector<SyncEntry> out;
+    out.reserve(changes.size());
+    for (const EntryChange& change : changes) out.push_back({change.key, change.value, time, author});
+    return out;
+}
+
+std::vector<SyncEntry> stamped(const EntryMap& entries, const std::string& time, const std::string& author) {
     std::vector<SyncEntry> out;
     out.reserve(entries.size());
-    for (const auto& [key, value] : entries) out.push_back({key, value, time});
+    for (const auto& [key, value] : entries) out.push_back({key, value, time, author});
     return out;
+}
+
+EntryInfoList authorsOf(const std::vector<SyncEntry>& entries) {
+    EntryInfoList info;
+    info.reserve(entries.size());
+    for (const SyncEntry& entry : entries) info.push_back({entry.key, {entry.author, entry.time}});
+    return info;
+}
+
+// Entries changed by the website: who made the change is not known here.
+EntryInfoList arrivedFromWebsite(const ChangeList& changes) {
+    const std::string now = nowIso();
+    EntryInfoList info;
+    info.reserve(changes.size());
+    for (const EntryChange& change : changes) info.push_back({change.key, {"", now}});
+    return info;
+}
+
+// The changes between two flattenings made without a previous map, where `_o` is the position
+// in the list: the changed entries as diffEntries finds them, and also the list items that only
+// moved, so that patching the old record with them gives the new one in the new order.
+ChangeList changesWithMoves(const EntryMap& before, const EntryMap& after) {
+    ChangeList changes;
+    for (const auto& [key, value] : after) {
+        const Json* old = before.find(key);
+        if (!old || (old != &value && *old != value && canonicalJson(*old) != canonicalJson(value)))
+            changes.push_back({key, value});
+    }
+    for (const auto& [key, value] : before)
+        if (!after.contains(key)) changes.push_back({key, nullptr});
+    return changes;
 }
 
 }  // namespace
@@ -63,6 +105,7 @@ struct SyncEngine::Prepared {
     std::int64_t since = 0;
     std::int64_t mark = 0;  // seq of the last outbox entry; 0 when none
     bool hasLocal = false;
+    bool fullUpload = false;  // the changes are the whole local competition
     std::vector<SyncEntry> changes;
 };
 
@@ -72,11 +115,16 @@ struct SyncEngine::LibraryPrepared {
     std::vector<SyncEntry> changes;
 };
 
-SyncEngine::SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& api, QSettings& settings,
-                       QObject* parent)
-    : QObject(parent), store_(store), accounts_(accounts), api_(api), settings_(settings) {
+SyncEngine::SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& api, QObject* parent)
+    : QObject(parent), store_(store), accounts_(accounts), api_(api) {
     useTimers(qtTimers());
     connect(&accounts_, &Accounts::sessionStarted, this, [this] { scheduleSync(0); });
+    loaded_ = on(this, store_.remoteCompetitions()).then([this](std::vector<Json> list) {
+        if (list.empty()) return;
+        remote_ = std::move(list);
+        // A page that listed before this arrived lists again, offline too.
+        Q_EMIT storeChanged("");
+    });
 }
 
 SyncEngine::~SyncEngine() {
@@ -122,59 +170,109 @@ void SyncEngine::runNextStep() {
     step();
 }
 
+QFuture<void> SyncEngine::loadRecord(const std::string& id) {
+    if (lastRecord_ && lastRecord_->id == id) return ready();
+    lastRecord_.reset();
+    return on(this, store_.get(id)).then([this](std::optional<CompetitionRecord> stored) {
+        if (stored) lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*stored));
+    });
+}
+
+QFuture<void> SyncEngine::writeOrForget(StoreWrites writes) {
+    return on(this, store_.write(std::move(writes))).always([this](const QFuture<void>& done) {
+        try {
+            rethrowFailure(done);
+        } catch (...) {
+            lastRecord_.reset();
+            throw;
+        }
+    });
+}
+
+void SyncEngine::forget(const std::string& id) {
+    if (lastRecord_ && lastRecord_->id == id) lastRecord_.reset();
+}
+
+CompetitionRecord& SyncEngine::ownLastRecord() {
+    if (lastRecord_.use_count() > 1) lastRecord_ = std::make_shared<CompetitionRecord>(*lastRecord_);
+    return *lastRecord_;
+}
+
+std::string SyncEngine::userName() const {
+    return accounts_.session() ? accounts_.session()->user.name() : std::string();
+}
+
 // ---- Writes ---------------------------------------------------------------------------------
+
+QFuture<void> SyncEngine::saveChanges(const std::string& id, std::vector<SyncEntry> changes) {
+    return queued<void>([this, id, changes = std::move(changes)]() -> QFuture<void> {
+        if (changes.empty()) return ready();
+        return on(this, loadRecord(id)).then([this, id, changes] {
+            if (!lastRecord_) throw DatabaseError("there is no stored competition " + id + " to change");
+            ChangeList applied;
+            applied.reserve(changes.size());
+            std::string newest;
+            for (const SyncEntry& change : changes) {
+                applied.push_back({change.key, change.value});
+                newest = std::max(newest, change.time);
+            }
+            CompetitionRecord& record = ownLastRecord();
+            if (!patchRecord(record, applied))
+                throw DatabaseError("the changes would leave the competition " + id + " unreadable");
+            record.updatedAt = newest;
+            StoreWrites writes;
+            writes.save(lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
+            return on(this, writeOrForget(std::move(writes))).then([this] { scheduleSync(); });
+        });
+    });
+}
 
 QFuture<CompetitionRecord> SyncEngine::saveRecordChanges(const CompetitionRecord& base,
                                                          const CompetitionRecord& edited) {
     return queued<CompetitionRecord>([this, base, edited] {
         const EntryMap baseEntries = toEntries(base);
         const ChangeList changes = diffEntries(baseEntries, toEntries(edited, baseEntries));
-        return on(this, store_.get(edited.id))
-            .then([this, edited, changes](std::optional<CompetitionRecord> stored) {
-                CompetitionRecord record = edited;
-                if (stored) {
-                    // The edit goes on top of what the store holds now, so changes merged from the
-                    // website since `base` was loaded are kept.
-                    auto merged =
-                        fromEntries(edited.id, applyChanges(toEntries(*stored), changes), edited.updatedAt);
-                    if (merged) record = std::move(*merged);
-                }
-                QFuture<void> written;
-                if (changes.empty()) {
-                    written = store_.save(record);
-                } else {
-                    const std::string time = nowIso();
-                    std::vector<SyncEntry> entries;
-                    for (const EntryChange& change : changes)
-                        entries.push_back({change.key, change.value, time});
-                    written = store_.saveWithOutbox(record, record.id, entries);
-                }
-                return on(this, written).then([this, record] {
-                    scheduleSync();
-                    return record;
-                });
+        return on(this, loadRecord(edited.id)).then([this, edited, changes] {
+            // The edit goes on top of what the store holds now, so changes merged from the
+            // website since `base` was loaded are kept.
+            if (!lastRecord_ || !patchRecord(ownLastRecord(), changes))
+                lastRecord_ = std::make_shared<CompetitionRecord>(edited);
+            ownLastRecord().updatedAt = edited.updatedAt;
+            StoreWrites writes;
+            writes.save(lastRecord_);
+            if (!changes.empty()) {
+                const std::vector<SyncEntry> entries = stamped(changes, nowIso(), userName());
+                writes.addOutbox(edited.id, entries).setEntryInfo(edited.id, authorsOf(entries));
+            }
+            return on(this, writeOrForget(std::move(writes))).then([this] {
+                scheduleSync();
+                return *lastRecord_;
             });
+        });
     });
 }
 
 QFuture<void> SyncEngine::saveRecord(const CompetitionRecord& record) {
-    return queued<void>(
-        [this, record] { return on(this, store_.save(record)).then([this] { scheduleSync(); }); });
+    return queued<void>([this, record] {
+        forget(record.id);
+        return on(this, store_.save(record)).then([this] { scheduleSync(); });
+    });
 }
 
 QFuture<void> SyncEngine::deleteRecord(const std::string& id) {
     return queued<void>([this, id] {
-        auto uploaded = std::make_shared<bool>(false);
+        forget(id);
         return on(this, store_.syncStates())
-            .then([this, id, uploaded](Bookmarks bookmarks) {
-                *uploaded = bookmarks.count(id) > 0;
-                return store_.remove(id);
-            })
-            .then([this, id, uploaded] {
+            .then([this, id](Bookmarks bookmarks) {
+                StoreWrites writes;
+                writes.remove(id);
                 // Never uploaded: nothing of it is on the website, so its queued changes go too
                 // and nothing is sent.
-                if (*uploaded) return store_.addOutbox(id, {{"deleted", true, nowIso()}});
-                return store_.removeOutbox(id, kAllOutboxEntries);
+                if (bookmarks.count(id))
+                    writes.addOutbox(id, {{"deleted", true, nowIso(), userName()}});
+                else
+                    writes.removeOutbox(id, kAllOutboxEntries);
+                return store_.write(std::move(writes));
             })
             .then([this] { scheduleSync(); });
     });
@@ -182,42 +280,40 @@ QFuture<void> SyncEngine::deleteRecord(const std::string& id) {
 
 QFuture<void> SyncEngine::saveLibraryRuleSet(const RuleSet& rules) {
     return queued<void>([this, rules] {
-        return on(this, store_.saveRuleSet(rules))
-            .then([this, rules] {
-                if (!accounts_.isAdmin()) return ready();
-                return store_.addOutbox(kLibraryId, {{"rs:" + rules.id(), rules.json(), nowIso()}});
-            })
-            .then([this] { scheduleSync(); });
+        StoreWrites writes;
+        writes.saveRuleSet(rules);
+        if (accounts_.isAdmin())
+            writes.addOutbox(kLibraryId, {{"rs:" + rules.id(), rules.json(), nowIso(), userName()}});
+        return on(this, store_.write(std::move(writes))).then([this] { scheduleSync(); });
     });
 }
 
 QFuture<void> SyncEngine::removeLibraryRuleSet(const std::string& id) {
     return queued<void>([this, id] {
-        return on(this, store_.removeRuleSet(id))
-            .then([this, id] {
-                if (!accounts_.isAdmin()) return ready();
-                return store_.addOutbox(kLibraryId, {{"rs:" + id, nullptr, nowIso()}});
-            })
-            .then([this] { scheduleSync(); });
+        StoreWrites writes;
+        writes.removeRuleSet(id);
+        if (accounts_.isAdmin()) writes.addOutbox(kLibraryId, {{"rs:" + id, nullptr, nowIso(), userName()}});
+        return on(this, store_.write(std::move(writes))).then([this] { scheduleSync(); });
     });
 }
 
 QFuture<std::optional<CompetitionRecord>> SyncEngine::downloadRecord(const std::string& id) {
     if (!accounts_.session()) return QtFuture::makeReadyFuture(std::optional<CompetitionRecord>());
-    return on(this, queued<void>([this, id] { return store_.setSyncState(id, std::nullopt); }))
-        .then([this, id] { return syncCompetition(id); })
-        .then([this, id] { return store_.get(id); });
+    // From scratch without clearing the bookmark first: the merge stores the new one with the
+    // record, so an exchange cut short leaves the bookmark as it was.
+    return on(this, syncCompetition(id, Exchange::fromScratch)).then([this, id] { return store_.get(id); });
 }
 
 // ---- One competition ------------------------------------------------------------------------
 
-QFuture<SyncEngine::Prepared> SyncEngine::prepareSync(const std::string& id) {
-    return queued<Prepared>([this, id] {
+QFuture<SyncEngine::Prepared> SyncEngine::prepareSync(const std::string& id, Exchange exchange) {
+    return queued<Prepared>([this, id, exchange] {
         auto prepared = std::make_shared<Prepared>();
         auto outbox = std::make_shared<std::vector<OutboxEntry>>();
         return on(this, store_.syncStates())
-            .then([this, id, prepared](Bookmarks bookmarks) {
-                if (auto it = bookmarks.find(id); it != bookmarks.end()) {
+            .then([this, id, exchange, prepared](Bookmarks bookmarks) {
+                if (auto it = bookmarks.find(id);
+                    it != bookmarks.end() && exchange == Exchange::sinceBookmark) {
                     prepared->hadBookmark = true;
                     prepared->since = it->second;
                 }
@@ -226,17 +322,18 @@ QFuture<SyncEngine::Prepared> SyncEngine::prepareSync(const std::string& id) {
             .then([this, id, prepared, outbox](std::vector<OutboxEntry> entries) {
                 prepared->mark = entries.empty() ? 0 : entries.back().seq;
                 *outbox = std::move(entries);
-                return store_.get(id);
+                return loadRecord(id);
             })
-            .then([this, prepared, outbox](std::optional<CompetitionRecord> local) {
-                prepared->hasLocal = local.has_value();
+            .then([this, prepared, outbox] {
+                prepared->hasLocal = lastRecord_ != nullptr;
                 if (!canEdit()) return *prepared;
                 if (prepared->hadBookmark) {
                     for (const OutboxEntry& e : *outbox)
-                        prepared->changes.push_back({e.key, e.value, e.time});
-                } else if (local) {
+                        prepared->changes.push_back({e.key, e.value, e.time, e.author});
+                } else if (lastRecord_) {
                     // Never exchanged: the whole competition goes up.
-                    prepared->changes = stamped(toEntries(*local), nowIso());
+                    prepared->changes = stamped(toEntries(*lastRecord_), nowIso(), userName());
+                    prepared->fullUpload = true;
                 }
                 return *prepared;
             });
@@ -253,84 +350,140 @@ QFuture<SyncReply> SyncEngine::sendSync(const std::string& id, std::int64_t sinc
     return api_.sync(*session, id, since, changes);
 }
 
-QFuture<void> SyncEngine::syncCompetition(const std::string& id) {
+QFuture<void> SyncEngine::syncCompetition(const std::string& id, Exchange exchange) {
     if (!accounts_.session()) return ready();
     auto prepared = std::make_shared<Prepared>();
-    return on(this, prepareSync(id))
-        .then([this, id, prepared](Prepared p) {
+    auto since = std::make_shared<std::int64_t>(0);  // of the reply that is merged
+    auto refused = std::make_shared<bool>(false);
+    return on(this, prepareSync(id, exchange))
+        .then([this, id, prepared, since](Prepared p) {
             *prepared = std::move(p);
-            return sendSync(id, prepared->since, prepared->changes);
+            *since = prepared->since;
+            return sendSync(id, *since, prepared->changes);
         })
-        .always([this, id, prepared](const QFuture<SyncReply>& sent) -> QFuture<SyncReply> {
+        .always([this, id, since, refused](const QFuture<SyncReply>& sent) -> QFuture<SyncReply> {
             try {
                 rethrowFailure(sent);
                 return QtFuture::makeReadyFuture(sent.result());
             } catch (const ApiError& e) {
                 if (e.kind != ApiErrorKind::forbidden) throw;
             }
-            // Refused: the changes are dropped unsent and the competition is fetched afresh.
-            return on(this, queued<void>([this, id, prepared] {
-                          QFuture<void> dropped =
-                              prepared->mark > 0 ? store_.removeOutbox(id, prepared->mark) : ready();
-                          return on(this, dropped).then([this, id] {
-                              return store_.setSyncState(id, std::nullopt);
-                          });
-                      }))
-                .then([this, id] { return sendSync(id, 0, {}); });
+            // Refused: the competition is fetched afresh without sending, and the merge of that
+            // drops the refused changes together with storing the new bookmark.
+            *refused = true;
+            *since = 0;
+            return sendSync(id, 0, {});
         })
-        .then([this, id, prepared](SyncReply reply) {
+        .then([this, id, prepared, since](SyncReply reply) {
             // Known before but gone here, with news that is not a deletion: the delta alone
             // cannot rebuild it, so it is fetched whole.
-            if (prepared->hadBookmark && !prepared->hasLocal && !reply.items.empty() &&
-                !marksDeleted(reply.items))
+            if (*since != 0 && prepared->hadBookmark && !prepared->hasLocal && !reply.items.empty() &&
+                !marksDeleted(reply.items)) {
+                *since = 0;
                 return sendSync(id, 0, {});
+            }
             return QtFuture::makeReadyFuture(reply);
         })
-        .then([this, id, prepared](SyncReply reply) { return mergeCompetition(id, *prepared, reply); });
+        .then([this, id, prepared, since, refused](SyncReply reply) {
+            return on(this, mergeCompetition(id, prepared->mark, *since, reply))
+                .then([this, prepared, refused] {
+                    if (prepared->fullUpload && !*refused) listStale_ = true;
+                });
+        });
 }
 
-QFuture<void> SyncEngine::mergeCompetition(const std::string& id, const Prepared& prepared,
+QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t mark, std::int64_t since,
                                            const SyncReply& reply) {
-    const std::int64_t mark = prepared.mark;
-    return queued<void>([this, id, mark, reply] {
-        auto unsent = std::make_shared<std::set<std::string>>();
-        QFuture<void> removed = mark > 0 ? store_.removeOutbox(id, mark) : ready();
-        return on(this, removed)
-            .then([this, id] { return store_.outbox(id); })
-            .then([this, id, unsent, reply](std::vector<OutboxEntry> remaining) {
-                // Changes made while the request was under way: local edits not yet sent win
-                // over the website's older values.
-                for (const OutboxEntry& e : remaining) unsent->insert(e.key);
-                return store_.setSyncState(id, reply.rev);
-            })
-            .then([this, id, unsent, reply]() -> QFuture<void> {
-                const Json* deleted = nullptr;
-                for (const EntryChange& item : reply.items)
-                    if (item.key == "deleted") deleted = &item.value;
-                if (deleted && *deleted == true && !unsent->count("deleted")) {
-                    return on(this, store_.get(id))
-                        .then([this, id](std::optional<CompetitionRecord> local) {
-                            return local ? store_.remove(id) : ready();
-                        })
-                        .then([this, id] { Q_EMIT storeChanged(id); });
+    return queued<void>([this, id, mark, since, reply] {
+        return on(this, store_.outbox(id))
+            .then([this, id, mark, since, reply](std::vector<OutboxEntry> outbox) {
+                // Sent or not, the entries up to the mark go (a user who may not edit sends nothing
+                // and loses them); those after it were made while the request was under way, and
+                // local edits not yet sent win over the website's older values.
+                auto writes = std::make_shared<StoreWrites>();
+                if (mark > 0) writes->removeOutbox(id, mark);
+                writes->setSyncState(id, reply.rev);
+                ChangeList unsent;
+                std::set<std::string> unsentKeys;
+                for (const OutboxEntry& e : outbox) {
+                    if (e.seq <= mark) continue;
+                    unsent.push_back({e.key, e.value});
+                    unsentKeys.insert(e.key);
                 }
+                const Json* deleted = nullptr;
                 ChangeList items;
-                for (const EntryChange& item : reply.items)
-                    if (!unsent->count(item.key)) items.push_back(item);
-                if (items.empty()) return ready();
-                return on(this, store_.get(id))
-                    .then([this, id, items](std::optional<CompetitionRecord> local) {
-                        const EntryMap entries = local ? toEntries(*local) : EntryMap();
-                        const EntryMap merged = applyChanges(entries, items);
-                        if (local && diffEntries(entries, merged).empty()) return ready();
-                        // A map without meta or rules (or with unreadable ones) stores nothing.
-                        auto record = fromEntries(id, merged, nowIso());
-                        if (!record) return ready();
-                        return QFuture<void>(
-                            on(this, store_.save(*record)).then([this, id] { Q_EMIT storeChanged(id); }));
+                for (const EntryChange& item : reply.items) {
+                    if (item.key == "deleted")
+                        deleted = &item.value;
+                    else if (!unsentKeys.count(item.key))
+                        items.push_back(item);
+                }
+
+                if (deleted && *deleted == true && !unsentKeys.count("deleted")) {
+                    return QFuture<void>(on(this, loadRecord(id)).then([this, id, writes] {
+                        const bool removed = lastRecord_ != nullptr;
+                        if (removed) writes->remove(id);
+                        lastRecord_.reset();
+                        return on(this, store_.write(std::move(*writes))).then([this, id, removed] {
+                            if (removed) Q_EMIT recordRemoved(id);
+                            Q_EMIT storeChanged(id);
+                        });
+                    }));
+                }
+                if (items.empty()) return store_.write(std::move(*writes));
+                // A bookmark the website no longer knows gets everything, as since 0 does.
+                const bool fromScratch = since == 0 || reply.rev < since;
+                return QFuture<void>(on(this, loadRecord(id)).then([=, this] {
+                    const auto merged = fromScratch || !lastRecord_
+                                            ? rebuildRecord(id, items, unsent, *writes)
+                                            : patchStoredRecord(id, items, *writes);
+                    return on(this, writeOrForget(std::move(*writes))).then([this, id, merged] {
+                        if (!merged) return;
+                        Q_EMIT recordMerged(id, *merged);
+                        Q_EMIT storeChanged(id);
                     });
+                }));
             });
     });
+}
+
+std::optional<ChangeList> SyncEngine::rebuildRecord(const std::string& id, const ChangeList& items,
+                                                    const ChangeList& unsent, StoreWrites& writes) {
+    // The website's entries and the local unsent ones, nothing else: whatever else the local
+    // record held is stale (refused, or from before the website lost our bookmark).
+    ChangeList all = items;
+    all.insert(all.end(), unsent.begin(), unsent.end());
+    auto rebuilt = fromEntries(id, applyChanges(EntryMap(), all), nowIso());
+    if (!rebuilt) return std::nullopt;
+    ChangeList changes =
+        changesWithMoves(lastRecord_ ? toEntries(*lastRecord_) : EntryMap(), toEntries(*rebuilt));
+    if (changes.empty()) return std::nullopt;
+    ChangeList news;
+    for (const EntryChange& change : changes)
+        if (std::none_of(unsent.begin(), unsent.end(),
+                         [&](const EntryChange& u) { return u.key == change.key; }))
+            news.push_back(change);
+    lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*rebuilt));
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    return changes;
+}
+
+std::optional<ChangeList> SyncEngine::patchStoredRecord(const std::string& id, const ChangeList& items,
+                                                        StoreWrites& writes) {
+    // Only items whose values are news here change anything: the website also sends back the
+    // sender's own changes.
+    EntryMap before, after;
+    for (const EntryChange& item : items) {
+        Json current = entryValue(*lastRecord_, item.key);
+        if (!current.is_null()) before.set(item.key, std::move(current));
+        if (!item.value.is_null()) after.set(item.key, item.value);
+    }
+    const ChangeList news = diffEntries(before, after);
+    CompetitionRecord& record = ownLastRecord();
+    if (news.empty() || !patchRecord(record, items)) return std::nullopt;
+    record.updatedAt = nowIso();
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    return items;
 }
 
 // ---- The library ----------------------------------------------------------------------------
@@ -352,15 +505,16 @@ QFuture<void> SyncEngine::syncLibrary() {
             .then([this, admin, prepared, hadBookmark](std::vector<OutboxEntry> outbox) {
                 prepared->mark = outbox.empty() ? 0 : outbox.back().seq;
                 if (!admin) return ready();
-                for (const OutboxEntry& e : outbox) prepared->changes.push_back({e.key, e.value, e.time});
+                for (const OutboxEntry& e : outbox)
+                    prepared->changes.push_back({e.key, e.value, e.time, e.author});
                 if (*hadBookmark) return ready();
                 // An admin's first exchange uploads the whole local library ahead of the rest.
                 return QFuture<void>(
-                    on(this, store_.listRuleSets()).then([prepared](std::vector<RuleSet> library) {
+                    on(this, store_.listRuleSets()).then([this, prepared](std::vector<RuleSet> library) {
                         const std::string time = nowIso();
                         std::vector<SyncEntry> all;
                         for (const RuleSet& rules : library)
-                            all.push_back({"rs:" + rules.id(), rules.json(), time});
+                            all.push_back({"rs:" + rules.id(), rules.json(), time, userName()});
                         prepared->changes.insert(prepared->changes.begin(), all.begin(), all.end());
                     }));
             });
@@ -377,31 +531,30 @@ QFuture<void> SyncEngine::syncLibrary() {
 QFuture<void> SyncEngine::mergeLibrary(const LibraryPrepared& prepared, const SyncReply& reply) {
     const std::int64_t mark = prepared.mark;
     return queued<void>([this, mark, reply] {
-        QFuture<void> removed = mark > 0 ? store_.removeOutbox(kLibraryId, mark) : ready();
-        return on(this, removed)
-            .then([this] { return store_.outbox(kLibraryId); })
-            .then([this, reply](std::vector<OutboxEntry> remaining) {
-                std::set<std::string> unsent;
-                for (const OutboxEntry& e : remaining) unsent.insert(e.key);
-                Chain<void> applied = on(this, ready());
-                for (const EntryChange& item : reply.items) {
-                    if (item.key.rfind("rs:", 0) != 0 || unsent.count(item.key)) continue;
-                    const std::string id = item.key.substr(3);
-                    if (item.value.is_null()) {
-                        applied = applied.then([this, id] { return store_.removeRuleSet(id); });
-                        continue;
-                    }
-                    // A library entry meets the checks of an imported rule-set file; one that
-                    // fails them, or names another rule set, is skipped.
-                    auto rules = ruleSetFromJson(item.value);
-                    if (!rules) continue;
-                    auto checked = readRuleSetFile(writeRuleSetFile(*rules));
-                    if (!checked || checked->id() != id) continue;
-                    applied = applied.then([this, rules = *checked] { return store_.saveRuleSet(rules); });
+        return on(this, store_.outbox(kLibraryId)).then([this, mark, reply](std::vector<OutboxEntry> outbox) {
+            std::set<std::string> unsent;
+            for (const OutboxEntry& e : outbox)
+                if (e.seq > mark) unsent.insert(e.key);
+            StoreWrites writes;
+            if (mark > 0) writes.removeOutbox(kLibraryId, mark);
+            for (const EntryChange& item : reply.items) {
+                if (item.key.rfind("rs:", 0) != 0 || unsent.count(item.key)) continue;
+                const std::string id = item.key.substr(3);
+                if (item.value.is_null()) {
+                    writes.removeRuleSet(id);
+                    continue;
                 }
-                return applied;
-            })
-            .then([this, reply] { return store_.setSyncState(kLibraryId, reply.rev); });
+                // A library entry meets the checks of an imported rule-set file; one that
+                // fails them, or names another rule set, is skipped.
+                auto rules = ruleSetFromJson(item.value);
+                if (!rules) continue;
+                auto checked = readRuleSetFile(writeRuleSetFile(*rules));
+                if (!checked || checked->id() != id) continue;
+                writes.saveRuleSet(std::move(*checked));
+            }
+            writes.setSyncState(kLibraryId, reply.rev);
+            return store_.write(std::move(writes));
+        });
     });
 }
 
@@ -450,13 +603,11 @@ QFuture<void> SyncEngine::runPass() {
             return api_.competitions(*now);
         })
         .then([this, local](std::vector<Json> remote) {
-            Json list = Json::array();
-            for (const Json& item : remote) list.push_back(item);
-            settings_.setValue(kRemoteKey, QString::fromStdString(toJsonText(list)));
-            settings_.sync();
-            local->remote = std::move(remote);
-            return store_.syncStates();
+            local->remote = remote;
+            listStale_ = false;
+            return keepRemoteList(std::move(remote));
         })
+        .then([this] { return store_.syncStates(); })
         .then([this, local](Bookmarks bookmarks) {
             local->bookmarks = std::move(bookmarks);
             return store_.list();
@@ -489,23 +640,44 @@ QFuture<void> SyncEngine::runPass() {
                 if ((deleted != entry.end() && *deleted == true) || (revision && *revision > have)) add(id);
             }
             // Local competitions the website does not know (any more) go up in full.
-            Chain<void> reset = on(this, ready());
+            StoreWrites resets;
             for (const CompetitionSummary& c : local->competitions) {
                 if (onWebsite.count(c.id)) continue;
                 add(c.id);
-                if (local->bookmarks.count(c.id))
-                    reset = reset.then([this, id = c.id] {
-                        return queued<void>([this, id] { return store_.setSyncState(id, std::nullopt); });
-                    });
+                if (local->bookmarks.count(c.id)) resets.setSyncState(c.id, std::nullopt);
             }
-            return reset.then([this, ids] {
+            QFuture<void> reset =
+                resets.empty() ? ready() : queued<void>([this, resets = std::move(resets)]() mutable {
+                    return store_.write(std::move(resets));
+                });
+            return on(this, reset).then([this, ids] {
                 Chain<void> chain = on(this, ready());
                 for (const std::string& id : ids)
                     chain = chain.then([this, id] { return syncCompetition(id); });
                 return chain;
             });
         })
-        .then([this] { return syncLibrary(); });
+        .then([this] { return syncLibrary(); })
+        .then([this]() -> QFuture<void> {
+            // The list was fetched before this pass uploaded a competition for the first time;
+            // without it again the new one would have no creator until the next pass.
+            if (!listStale_) return ready();
+            const auto& session = accounts_.session();
+            if (!session) return ready();
+            return on(this, api_.competitions(*session)).then([this](std::vector<Json> remote) {
+                listStale_ = false;
+                return keepRemoteList(std::move(remote));
+            });
+        });
+}
+
+QFuture<void> SyncEngine::keepRemoteList(std::vector<Json> list) {
+    if (list == remote_) return ready();  // most passes: nothing to write
+    return queued<void>([this, list = std::move(list)] {
+        StoreWrites writes;
+        writes.setRemoteCompetitions(list);
+        return on(this, store_.write(std::move(writes))).then([this, list] { remote_ = list; });
+    });
 }
 
 QFuture<void> SyncEngine::finishPass(std::exception_ptr failure) {
@@ -640,17 +812,6 @@ void SyncEngine::setStatus(SyncStatus status) {
     if (status == status_) return;
     status_ = std::move(status);
     Q_EMIT statusChanged(status_);
-}
-
-std::vector<Json> SyncEngine::remoteCompetitions() const {
-    std::vector<Json> list;
-    auto stored = parseJson(settings_.value(kRemoteKey).toString().toStdString());
-    if (!stored || !stored->is_array()) return list;
-    for (const Json& item : *stored) {
-        auto id = item.is_object() ? item.find("id") : item.end();
-        if (item.is_object() && id != item.end() && id->is_string()) list.push_back(item);
-    }
-    return list;
 }
 
 QMetaObject::Connection SyncEngine::onStoreChange(QObject* context,

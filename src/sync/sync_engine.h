@@ -4,7 +4,9 @@
 //
 // Every store write runs as a step of one serial queue (a chain on the UI thread: a step
 // starts when the one before it has finished, whether it succeeded or not; a failed step fails
-// only its own caller). Steps never wait for the website: a competition is prepared in one
+// only its own caller), and what one step writes goes in as one transaction: a process cut off
+// anywhere leaves the store as it was before or after a step, and a merge that did not go in
+// is exchanged again by the next pass. Steps never wait for the website: a competition is prepared in one
 // step, exchanged outside the queue and merged in a second step. At most one pass runs at a
 // time, and one timer schedules the next. The delays run on Qt's timers unless the engine is
 // given another timer source (tests move a clock by hand).
@@ -15,7 +17,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
-#include <QSettings>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entries/entries.h"
 #include "model/json.h"
 #include "model/record.h"
 #include "model/rule_set.h"
@@ -34,9 +36,6 @@
 #include "sync/timer_source.h"
 
 namespace vb {
-
-// The website's competitions of the last pass, as JSON text in the settings store.
-inline constexpr const char* kRemoteKey = "vangbord.remote";
 
 struct SyncStatus {
     enum class State { idle, syncing, offline, error };
@@ -59,17 +58,25 @@ class SyncEngine : public QObject {
     static constexpr int kFocusDelayMs = 200;
     static constexpr int kIntervalMs = 60000;
 
-    // `settings` holds the server list (vangbord.remote).
-    SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& api, QSettings& settings,
-               QObject* parent = nullptr);
+    // Starts reading the website's list of competitions that the last pass stored.
+    SyncEngine(CompetitionStore& store, Accounts& accounts, ApiClient& api, QObject* parent = nullptr);
     ~SyncEngine() override;
+
+    // Finishes when the stored list of the website's competitions has been read
+    // (remoteCompetitions() gives it from then on); fails with the store's error.
+    QFuture<void> loaded() const { return loaded_; }
 
     // The source of the pass timer and the interval from now on (Qt's timers until then); set it
     // before anything is scheduled. It must outlive the engine.
     void useTimers(TimerSource& timers);
 
-    // ---- Writes (each one step of the serial queue) ----
+    // ---- Writes (each one step of the serial queue, written as one transaction) ----
 
+    // Applies the changed entries to the stored record of `id`, whose updatedAt becomes the
+    // newest change's time, and queues them for the website with their own times and authors,
+    // which are also kept as the entries' last author and time. Fails with DatabaseError, the
+    // store as it was, when there is no such record or the changes would leave it unreadable.
+    QFuture<void> saveChanges(const std::string& id, std::vector<SyncEntry> changes);
     // Stores the edit as changes on top of the stored record, queues the changes for the
     // website and gives the stored record (which keeps what synchronisation merged meanwhile).
     QFuture<CompetitionRecord> saveRecordChanges(const CompetitionRecord& base,
@@ -110,11 +117,15 @@ class SyncEngine : public QObject {
     bool canEdit() const { return accounts_.canEdit(); }
 
     const SyncStatus& status() const { return status_; }
-    // The website's competitions as the last pass saw them (empty when unknown).
-    std::vector<Json> remoteCompetitions() const;
+    // The website's competitions as the last pass saw them (empty when unknown): after a pass
+    // that uploaded a competition for the first time, as the website lists them after it.
+    const std::vector<Json>& remoteCompetitions() const { return remote_; }
 
     // `onStoreChange`: the listener gets a competition id after a merge changed or deleted it,
-    // "_library" after the library received items, and "" at the end of every successful pass.
+    // "_library" after the library received items, and "" at the end of every successful pass
+    // (and once the website's list stored by an earlier run has been read).
+    // Before storeChanged(id), recordMerged gives the entry changes a merge applied to the
+    // stored record, and recordRemoved tells that the website's deletion removed it.
     // Disconnect the returned connection (or destroy `context`) to unsubscribe.
     QMetaObject::Connection onStoreChange(QObject* context, std::function<void(const std::string&)> listener);
     // Every new status.
@@ -122,6 +133,9 @@ class SyncEngine : public QObject {
 
   Q_SIGNALS:
     void storeChanged(const std::string& id);
+    // Patching the record as it was with `items` (patchRecord) gives the record now stored.
+    void recordMerged(const std::string& id, const vb::ChangeList& items);
+    void recordRemoved(const std::string& id);
     void statusChanged(const vb::SyncStatus& status);
 
   private Q_SLOTS:
@@ -130,17 +144,40 @@ class SyncEngine : public QObject {
   private:
     struct Prepared;
     struct LibraryPrepared;
+    // Whether an exchange starts from the bookmark, or from scratch as if there were none.
+    enum class Exchange { sinceBookmark, fromScratch };
 
     template <class T>
     QFuture<T> queued(std::function<QFuture<T>()> step);
     void runNextStep();
 
+    // Inside a step: makes lastRecord_ the stored record of `id`, or empty when there is none,
+    // reading it only when it is not the one kept.
+    QFuture<void> loadRecord(const std::string& id);
+    // Inside a step: writes; a failure drops the kept record, which may hold what did not go in.
+    QFuture<void> writeOrForget(StoreWrites writes);
+    void forget(const std::string& id);
+    // lastRecord_ to change in place; copied first while a write still holds it.
+    CompetitionRecord& ownLastRecord();
+    std::string userName() const;
+
     QFuture<void> runPass();
-    QFuture<void> syncCompetition(const std::string& id);
-    QFuture<Prepared> prepareSync(const std::string& id);
+    // Stores the website's list (one step) and makes it the one the pages see.
+    QFuture<void> keepRemoteList(std::vector<Json> list);
+    QFuture<void> syncCompetition(const std::string& id, Exchange exchange = Exchange::sinceBookmark);
+    QFuture<Prepared> prepareSync(const std::string& id, Exchange exchange);
     QFuture<SyncReply> sendSync(const std::string& id, std::int64_t since,
                                 const std::vector<SyncEntry>& changes);
-    QFuture<void> mergeCompetition(const std::string& id, const Prepared& prepared, const SyncReply& reply);
+    // The reply of a request with `since`, merged in one step with one transaction.
+    QFuture<void> mergeCompetition(const std::string& id, std::int64_t mark, std::int64_t since,
+                                   const SyncReply& reply);
+    // Inside a merge step, with lastRecord_ loaded: make lastRecord_ the merged record and add
+    // its writes, giving the changes for recordMerged; nothing when the record stays as it was.
+    // A rebuild takes the items as all the website holds.
+    std::optional<ChangeList> rebuildRecord(const std::string& id, const ChangeList& items,
+                                            const ChangeList& unsent, StoreWrites& writes);
+    std::optional<ChangeList> patchStoredRecord(const std::string& id, const ChangeList& items,
+                                                StoreWrites& writes);
     QFuture<void> syncLibrary();
     QFuture<void> mergeLibrary(const LibraryPrepared& prepared, const SyncReply& reply);
     QFuture<void> finishPass(std::exception_ptr failure);
@@ -150,7 +187,14 @@ class SyncEngine : public QObject {
     CompetitionStore& store_;
     Accounts& accounts_;
     ApiClient& api_;
-    QSettings& settings_;
+
+    // The record this engine last wrote or read (it is the store's only writer), so that a save
+    // need not read and parse it again; only steps touch it. Handed to the store's writes as it
+    // is, not copied.
+    std::shared_ptr<CompetitionRecord> lastRecord_;
+    std::vector<Json> remote_;  // the website's competitions
+    QFuture<void> loaded_;
+    bool listStale_ = false;  // a competition went up for the first time since the list was fetched
 
     std::deque<std::function<void()>> steps_;
     bool stepRunning_ = false;

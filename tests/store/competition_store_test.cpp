@@ -42,7 +42,7 @@ std::string jsonOf(const std::optional<CompetitionRecord>& record) {
 }
 
 SyncEntry entry(const std::string& key, Json value) {
-    return {key, std::move(value), "2025-01-01T09:00:00.000Z"};
+    return {key, std::move(value), "2025-01-01T09:00:00.000Z", "Piet"};
 }
 
 // Statements on the store's file through a connection of the test's own, as another program
@@ -182,6 +182,91 @@ TEST_F(StoreTest, SaveWithOutboxIsOneTransaction) {
     waitFor(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("meta", nullptr)}));
     EXPECT_TRUE(waitFor(store->get("c1")));
     EXPECT_EQ(outboxKeys("c1"), (std::vector<std::string>{"catch:1:1234", "meta"}));
+}
+
+// Everything one step of the sync engine writes: a refusal at the last statement must leave the
+// state before it whole, not just its own row.
+TEST_F(StoreTest, WritesOfOneStepGoInTogetherOrNotAtAll) {
+    CompetitionRecord before = sampleRecord("c1", "2025-01-02T00:00:00.000Z");
+    StoreWrites first;
+    first.save(before)
+        .setSyncState("c1", 4)
+        .addOutbox("c1", {entry("catch:1:1234", 1)})
+        .setEntryInfo("c1", {{"catch:1:1234", {"Piet", "2025-01-02T00:00:00.000Z"}}})
+        .setRemoteCompetitions({Json{{"id", "c1"}, {"rev", 4}}});
+    waitFor(store->write(first));
+    const auto outboxBefore = waitFor(store->outbox("c1"));
+
+    runSql(tmp.path(),
+           "CREATE TRIGGER refuse BEFORE INSERT ON remote_competitions WHEN NEW.entry LIKE '%refuse%' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    CompetitionRecord after = before;
+    after.name = "Nuut";
+    StoreWrites merge;
+    merge.removeOutbox("c1", kAllOutboxEntries)
+        .setSyncState("c1", 5)
+        .save(after)
+        .setEntryInfo("c1", {{"catch:1:1234", {"", "2025-01-03T00:00:00.000Z"}}})
+        .saveRuleSet(builtInRuleSets().front())
+        .setRemoteCompetitions({Json{{"id", "c1"}}, Json{{"id", "refuse"}}});
+    EXPECT_EQ(failure(store->write(merge)), "refused");
+    EXPECT_EQ(jsonOf(waitFor(store->get("c1"))), jsonOf(normaliseRecord(before)));
+    EXPECT_EQ(waitFor(store->syncStates()), (std::map<std::string, std::int64_t>{{"c1", 4}}));
+    EXPECT_EQ(waitFor(store->outbox("c1")), outboxBefore);
+    EXPECT_EQ(waitFor(store->entryInfo("c1")),
+              (std::map<std::string, EntryInfo>{{"catch:1:1234", {"Piet", "2025-01-02T00:00:00.000Z"}}}));
+    EXPECT_TRUE(waitFor(store->listRuleSets()).empty());
+    EXPECT_EQ(waitFor(store->remoteCompetitions()), (std::vector<Json>{Json{{"id", "c1"}, {"rev", 4}}}));
+}
+
+TEST_F(StoreTest, EntryInfoIsKeptPerKeyAndGoesWithItsCompetition) {
+    for (const char* id : {"c1", "c2"}) waitFor(store->save(sampleRecord(id, "2025-01-02T00:00:00.000Z")));
+    StoreWrites writes;
+    writes
+        .setEntryInfo(
+            "c1",
+            {{"catch:1:1234", {"Piet", "t1"}}, {"team:T", {"Ann", "t2"}}, {"catch:1:1234", {"Ann", "t3"}}})
+        .setEntryInfo("c2", {{"catch:1:1234", {"", "t4"}}});
+    waitFor(store->write(writes));
+    EXPECT_EQ(waitFor(store->entryInfo("c1")),
+              (std::map<std::string, EntryInfo>{{"catch:1:1234", {"Ann", "t3"}}, {"team:T", {"Ann", "t2"}}}));
+    EXPECT_TRUE(waitFor(store->entryInfo("nobody")).empty());
+
+    waitFor(store->addOutbox("c1", {entry("catch:1:1234", 1)}));
+    waitFor(store->remove("c1"));
+    EXPECT_TRUE(waitFor(store->entryInfo("c1")).empty());
+    EXPECT_EQ(waitFor(store->entryInfo("c2")),
+              (std::map<std::string, EntryInfo>{{"catch:1:1234", {"", "t4"}}}));
+    EXPECT_EQ(outboxKeys("c1"), std::vector<std::string>{"catch:1:1234"});  // the engine decides about those
+}
+
+TEST_F(StoreTest, TheWebsitesListIsReplacedWholeAndKeepsItsOrder) {
+    EXPECT_TRUE(waitFor(store->remoteCompetitions()).empty());
+    const std::vector<Json> three = {Json{{"id", "b"}, {"name", "Één"}}, Json{{"id", "a"}, {"rev", 2}},
+                                     Json{{"id", "c"}, {"deleted", true}}};
+    waitFor(store->write(std::move(StoreWrites().setRemoteCompetitions(three))));
+    EXPECT_EQ(waitFor(store->remoteCompetitions()), three);
+    waitFor(store->write(std::move(StoreWrites().setRemoteCompetitions({three[2]}))));
+    EXPECT_EQ(waitFor(store->remoteCompetitions()), std::vector<Json>{three[2]});
+}
+
+// A profile from before authors were kept: its waiting changes read back with no author.
+TEST(StoreMigration, OutboxRowsFromBeforeAuthorsHaveNone) {
+    QTemporaryDir tmp;
+    {
+        DatabaseService db;
+        const auto& all = vangbordMigrations();
+        waitFor(db.load(tmp.path(), {all[0], all[1]}));
+        waitFor(
+            db.execute("INSERT INTO outbox (competition_id, key, value, time) VALUES ('c', 'k', '1', 't')"));
+    }
+    DatabaseStore store(tmp.path());
+    auto entries = waitFor(store.outbox("c"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].author, "");
+    EXPECT_EQ(entries[0].value, 1);
+    waitFor(store.addOutbox("c", {{"k2", 2, "t2", "Ann"}}));
+    EXPECT_EQ(waitFor(store.outbox("c"))[1].author, "Ann");
 }
 
 TEST_F(StoreTest, UnreadableRowsFailTheirOperationWithAMessage) {

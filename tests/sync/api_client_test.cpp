@@ -93,8 +93,8 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
     answerWith(200, R"({"ok":true,"rev":3.0,"extra":{"x":1},"items":[
         {"key":"catch:1:a","value":{"fish":1,"weightKg":0.5},"seen":true},
         5, null, {"value":1}, {"key":7,"value":2}, {"key":"pen:1:a"}]})");
-    SyncReply reply =
-        waitFor(api.sync(session(), "c1", 2, {{"catch:1:a", Json{{"fish", 1}}, "2025-01-01T00:00:00.000Z"}}));
+    SyncReply reply = waitFor(
+        api.sync(session(), "c1", 2, {{"catch:1:a", Json{{"fish", 1}}, "2025-01-01T00:00:00.000Z", "ann"}}));
     EXPECT_EQ(reply.rev, 3);
     ASSERT_EQ(reply.items.size(), 2u);
     EXPECT_EQ(reply.items[0].key, "catch:1:a");

@@ -168,8 +168,9 @@ TEST_F(CliClientTest, NumericUserIdsDecideWhoMayDeleteAsOnThePage) {
         QString::fromStdString(cli(ann, {"create", "Getalle"}).json()["id"].get<std::string>());
     ASSERT_EQ(cli(ann, {"sync"}).status, 0);
     ASSERT_EQ(cli(ben, {"show", id}).status, 0);
-    // The list a pass stores is read before the pass uploads: a second pass lists the upload.
-    for (const QString& profile : {ben, ann}) ASSERT_EQ(cli(profile, {"sync"}).status, 0);
+    // Ann's list names her as the creator as soon as her upload is done; Ben's is from before
+    // it until his next pass.
+    ASSERT_EQ(cli(ben, {"sync"}).status, 0);
 
     EXPECT_NE(cli(ben, {"delete", id}).err.find("creator"), std::string::npos);
     CliRun deleted = cli(ann, {"delete", id});

@@ -5,18 +5,24 @@
 // starts only when the test says the time has come.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkInformation>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
 #include "model/ids.h"
 #include "support/championship.h"
+#include "support/qt_test.h"
 #include "support/test_server.h"
 #include "sync/client.h"
 #include "sync/manual_timers.h"
+#include "sync/patch_record_interim.h"
 #include "sync/test_website.h"
 #include "util/wait.h"
 
@@ -61,13 +67,18 @@ class Computer {
     std::vector<RuleSet> library() { return waitFor(client.store.listRuleSets()); }
 
     void create(const CompetitionRecord& record) { waitFor(client.engine.saveRecord(record)); }
-    // Edits the stored competition as the competition page does.
-    CompetitionRecord edit(const std::string& id, const std::function<void(CompetitionRecord&)>& change) {
+    // Edits the stored competition as the competition session does: the engine gets the
+    // changed entries, made now by this computer's user.
+    void edit(const std::string& id, const std::function<void(CompetitionRecord&)>& change) {
         const CompetitionRecord base = *get(id);
         CompetitionRecord edited = base;
         change(edited);
-        edited.updatedAt = nowIso();
-        return waitFor(client.engine.saveRecordChanges(base, edited));
+        const EntryMap before = toEntries(base);
+        const std::string user = client.accounts.session() ? client.accounts.session()->user.name() : "";
+        std::vector<SyncEntry> entries;
+        for (const EntryChange& c : diffEntries(before, toEntries(edited, before)))
+            entries.push_back({c.key, c.value, nowIso(), user});
+        waitFor(client.engine.saveChanges(id, std::move(entries)));
     }
     std::optional<CompetitionRecord> download(const std::string& id) {
         return waitFor(client.engine.downloadRecord(id));
@@ -81,17 +92,51 @@ class Computer {
     int passesStarted = 0;
 };
 
+// Runs the event loop until `done` holds, or 30 s have passed.
+void processEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // Starts a pass and runs the event loop until the website holds its sync request for
 // `competition` (see TestWebsite::arrived); the caller releases it.
 QFuture<void> passHeldAtSync(Computer& computer, test::TestWebsite& website, const std::string& competition) {
     website.holdNextSync(competition);
     QFuture<void> pass = computer.client.engine.syncPass();
-    QElapsedTimer clock;
-    clock.start();
-    while (!website.arrived() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    processEventsUntil([&] { return website.arrived(); });
     return pass;
 }
+
+// The competition as the website holds it, fetched from scratch.
+EntryMap websiteEntries(Computer& computer, const std::string& id) {
+    const SyncReply all = waitFor(computer.client.api.sync(*computer.client.accounts.session(), id, 0, {}));
+    return applyChanges(EntryMap(), all.items);
+}
+
+// Records what the engine tells about merges, in order: "merged <id>", "removed <id>", and the
+// id of every storeChanged.
+struct Notices {
+    explicit Notices(SyncEngine& engine) {
+        QObject::connect(&engine, &SyncEngine::recordMerged, &engine,
+                         [this](const std::string& id, const ChangeList& items) {
+                             told.push_back("merged " + id);
+                             merged = items;
+                         });
+        QObject::connect(&engine, &SyncEngine::recordRemoved, &engine,
+                         [this](const std::string& id) { told.push_back("removed " + id); });
+        QObject::connect(&engine, &SyncEngine::storeChanged, &engine,
+                         [this](const std::string& id) { told.push_back(id); });
+    }
+    // The value the last recordMerged gave for `key`; "absent" when it named no such key.
+    Json mergedValue(const std::string& key) const {
+        for (const EntryChange& item : merged)
+            if (item.key == key) return item.value;
+        return "absent";
+    }
+    std::vector<std::string> told;
+    ChangeList merged;  // of the last recordMerged
+};
 
 // A small competition with a fresh id (the generator always gives the same one).
 CompetitionRecord newCompetition() {
@@ -108,6 +153,12 @@ std::string anglerId(const CompetitionRecord& record, size_t n) {
 void setWeight(CompetitionRecord& record, size_t angler, double kg) {
     record.competition.days.at(0).catches.set(anglerId(record, angler),
                                               CatchEntry{2, kg, std::nullopt, Json::object()});
+}
+std::string catchKey(const CompetitionRecord& record, size_t angler) {
+    return "catch:1:" + anglerId(record, angler);
+}
+Json catchOf(double kg) {
+    return toJson(CatchEntry{2, kg, std::nullopt, Json::object()});
 }
 double weightOf(const CompetitionRecord& record, size_t angler) {
     const CatchEntry* entry = record.competition.days.at(0).catches.find(anglerId(record, angler));
@@ -183,11 +234,13 @@ TEST_F(SyncEngineTest, EditMadeWhileTheRequestIsUnderWayWinsAndGoesUpLater) {
     QFuture<void> pass = passHeldAtSync(*ann, website, record.id);
     ASSERT_TRUE(website.arrived());
     ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 2.0); });
+    Notices notices(ann->client.engine);
     website.release();
     waitFor(pass);
 
     // The reply carried the older 1.0 of the same entry; the newer local value stays and waits.
     EXPECT_EQ(weightOf(*ann->get(record.id), 0), 2.0);
+    EXPECT_EQ(notices.mergedValue(catchKey(record, 0)), "absent");
     auto waiting = ann->outbox(record.id);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].value["weightKg"], 2.0);
@@ -223,12 +276,11 @@ TEST_F(SyncEngineTest, DeletingNeverUploadedSendsNothingAndUploadedGoesToEveryon
     ann->pass();
     EXPECT_EQ(websiteEntry(ann->websiteList(), shared.id)["deleted"], true);
 
-    std::vector<std::string> notified;
-    ben->client.engine.onStoreChange(&ben->client.engine,
-                                     [&](const std::string& id) { notified.push_back(id); });
+    Notices notices(ben->client.engine);
     EXPECT_EQ(ben->pass().state, SyncStatus::State::idle);
     EXPECT_FALSE(ben->get(shared.id));
-    EXPECT_EQ(notified, (std::vector<std::string>{shared.id, ""}));
+    EXPECT_TRUE(waitFor(ben->client.store.entryInfo(shared.id)).empty());
+    EXPECT_EQ(notices.told, (std::vector<std::string>{"removed " + shared.id, shared.id, ""}));
 }
 
 TEST_F(SyncEngineTest, PendingDeletionIsNotUndoneByTheWebsitesDeletion) {
@@ -564,6 +616,262 @@ TEST_F(SyncEngineTest, SchedulerRunsExactlyWhileLoggedIn) {
         windowGainsFocus();
         EXPECT_EQ(ann.timers.running(), 0);  // no focus trigger
     }
+}
+
+TEST_F(SyncEngineTest, SavedChangesKeepTheirOwnTimesAndAuthors) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    const std::string first = catchKey(record, 0), second = catchKey(record, 1);
+    const char* early = "2025-05-01T10:00:01.000Z";
+    const char* late = "2025-05-01T10:00:02.000Z";
+    // Made on the page before the save: the later change first, by two scorers at one table.
+    waitFor(ann->client.engine.saveChanges(
+        record.id, {{second, catchOf(3.25), late, "Ann"}, {first, catchOf(1.5), early, "Piet"}}));
+    auto stored = ann->get(record.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(weightOf(*stored, 0), 1.5);
+    EXPECT_EQ(weightOf(*stored, 1), 3.25);
+    EXPECT_EQ(stored->updatedAt, late);  // the newest change's time, not the save's
+    auto queued = ann->outbox(record.id);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].key, second);
+    EXPECT_EQ(queued[0].time, late);
+    EXPECT_EQ(queued[0].author, "Ann");
+    EXPECT_EQ(queued[1].time, early);
+    EXPECT_EQ(queued[1].author, "Piet");
+
+    const char* later = "2025-05-01T10:05:00.000Z";
+    waitFor(ann->client.engine.saveChanges(record.id, {{first, nullptr, later, "Ann"}}));
+    EXPECT_EQ(weightOf(*ann->get(record.id), 0), -1);  // deleted
+    EXPECT_EQ(waitFor(ann->client.store.entryInfo(record.id)),
+              (std::map<std::string, EntryInfo>{{first, {"Ann", later}}, {second, {"Ann", late}}}));
+
+    // The whole competition goes up once, and the outbox is empty afterwards.
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+    EXPECT_EQ(weightOf(*computer("ben")->download(record.id), 1), 3.25);
+}
+
+// Statements on a profile's database through a connection of the test's own.
+void runSql(const QString& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(folder).filePath(kDatabaseFileName).toStdString().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST_F(SyncEngineTest, ASaveThatFailsLeavesTheStoreAsItWas) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    const std::string refusedKey = catchKey(record, 1);
+    // Another program's trigger refuses to record who changed one entry.
+    runSql(ann->folder.path(), "CREATE TRIGGER refuse BEFORE INSERT ON entry_info WHEN NEW.key = '" +
+                                   refusedKey + "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::string t = "2025-05-01T10:00:00.000Z";
+    struct Case {
+        const char* what;
+        std::string id;
+        std::vector<SyncEntry> changes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"unknown competition",
+         "nobody",
+         {{catchKey(record, 0), catchOf(1), t, "Ann"}},
+         "no stored competition"},
+        {"unusable meta",
+         record.id,
+         {{catchKey(record, 0), catchOf(1), t, "Ann"}, {"meta", nullptr, t, "Ann"}},
+         "unreadable"},
+        {"refused write",
+         record.id,
+         {{catchKey(record, 0), catchOf(1), t, "Ann"}, {refusedKey, catchOf(2), t, "Ann"}},
+         "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto error = test::failureAs<DatabaseError>(ann->client.engine.saveChanges(c.id, c.changes));
+        EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        EXPECT_EQ(*ann->get(record.id), record);
+        EXPECT_TRUE(ann->outbox(record.id).empty());
+        EXPECT_TRUE(waitFor(ann->client.store.entryInfo(record.id)).empty());
+    }
+    // The next save starts from what is stored, not from the change that failed.
+    waitFor(ann->client.engine.saveChanges(record.id, {{catchKey(record, 2), catchOf(3), t, "Ann"}}));
+    auto stored = ann->get(record.id);
+    EXPECT_EQ(weightOf(*stored, 0), weightOf(record, 0));
+    EXPECT_EQ(weightOf(*stored, 1), weightOf(record, 1));
+    EXPECT_EQ(weightOf(*stored, 2), 3);
+}
+
+TEST_F(SyncEngineTest, AMergeTellsExactlyWhatItAppliedBeforeTheStoreNotice) {
+    auto ann = computer("ann"), ben = computer("ben");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+    const std::string penalty = "pen:1:" + anglerId(record, 2);
+    ben->edit(record.id, [&](CompetitionRecord& r) {
+        setWeight(r, 1, 2.75);
+        r.competition.days.at(0).anglerPenalties.set(anglerId(r, 2), 2);
+    });
+    ben->pass();
+
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 1.25); });
+    const CompetitionRecord before = *ann->get(record.id);
+    Notices notices(ann->client.engine);
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_EQ(notices.told, (std::vector<std::string>{"merged " + record.id, record.id, ""}));
+    EXPECT_EQ(notices.mergedValue(catchKey(record, 1)), catchOf(2.75));
+    EXPECT_EQ(notices.mergedValue(penalty), 2);
+
+    // A page that patches the record it showed with the items has what the store has.
+    const CompetitionRecord stored = *ann->get(record.id);
+    CompetitionRecord patched = before;
+    ASSERT_TRUE(patchRecord(patched, notices.merged));
+    patched.updatedAt = stored.updatedAt;
+    EXPECT_EQ(toJsonText(recordToJson(patched)), toJsonText(recordToJson(stored)));
+
+    // Ann's own change is still hers; what came from the website has no known author.
+    auto info = waitFor(ann->client.store.entryInfo(record.id));
+    EXPECT_EQ(info[catchKey(record, 0)].author, "ann");
+    EXPECT_EQ(info[catchKey(record, 1)].author, "");
+    EXPECT_EQ(info.count(penalty), 1u);
+
+    // Nothing new: no notice but the pass's own.
+    notices.told.clear();
+    ann->pass();
+    EXPECT_EQ(notices.told, std::vector<std::string>{""});
+}
+
+TEST_F(SyncEngineTest, AFreshFetchHoldsTheWebsitesEntriesAndTheUnsentOnesOnly) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann"), ben = computer("ben", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+
+    // The website refuses Ben's penalty, and holds the fresh fetch that follows; meanwhile he
+    // changes a catch.
+    std::atomic<bool> refuse = true;
+    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+        auto body = parseJson(request.body);
+        if (!refuse || request.path != "/api/v1/sync" || !body || (*body)["competition"] != record.id ||
+            (*body)["changes"].empty())
+            return false;
+        refuse = false;
+        website.holdNextSync(record.id);
+        response.status = 403;
+        response.set_content(R"({"ok":false,"error":"Refused"})", "application/json");
+        return true;
+    });
+    const std::string refused = "pen:1:" + anglerId(record, 0);
+    ben->edit(record.id,
+              [](CompetitionRecord& r) { r.competition.days.at(0).anglerPenalties.set(anglerId(r, 0), 3); });
+    QFuture<void> pass = ben->client.engine.syncPass();
+    processEventsUntil([&] { return website.arrived(); });
+    ASSERT_TRUE(website.arrived());
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 4.5); });
+    Notices notices(ben->client.engine);
+    website.release();
+    waitFor(pass);
+    EXPECT_EQ(ben->client.engine.status().state, SyncStatus::State::idle);
+
+    auto waiting = ben->outbox(record.id);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].key, catchKey(record, 1));
+    EntryMap expected = applyChanges(websiteEntries(*ben, record.id), {{waiting[0].key, waiting[0].value}});
+    const CompetitionRecord local = *ben->get(record.id);
+    EXPECT_TRUE(diffEntries(expected, toEntries(local)).empty());
+    EXPECT_TRUE(local.competition.days.at(0).anglerPenalties.empty());
+    EXPECT_EQ(notices.mergedValue(refused), nullptr);
+
+    ben->pass();
+    ann->pass();
+    EXPECT_EQ(weightOf(*ann->get(record.id), 1), 4.5);
+    EXPECT_TRUE(ann->get(record.id)->competition.days.at(0).anglerPenalties.empty());
+}
+
+TEST_F(SyncEngineTest, AWebsiteThatLostOurBookmarkIsTakenAsAFreshFetch) {
+    test::TestWebsite website(server->url());
+    auto ann = computer("ann", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    const std::string lost = "pen:1:" + anglerId(record, 0);
+    ann->edit(record.id,
+              [](CompetitionRecord& r) { r.competition.days.at(0).anglerPenalties.set(anglerId(r, 0), 2); });
+    ann->pass();
+
+    // Restored from a backup taken before the penalty: the website takes the changes in and
+    // answers everything it holds, at a revision below the bookmark.
+    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+        auto body = parseJson(request.body);
+        if (request.path != "/api/v1/sync" || !body || (*body)["competition"] != record.id) return false;
+        website.passOn(request, response);
+        httplib::Request everything = request;
+        everything.body =
+            toJsonText(Json{{"competition", record.id}, {"since", 0}, {"changes", Json::array()}});
+        website.passOn(everything, response);
+        Json reply = *parseJson(response.body);
+        Json items = Json::array();
+        for (const Json& item : reply["items"])
+            if (item["key"] != lost) items.push_back(item);
+        response.set_content(toJsonText(Json{{"ok", true}, {"rev", 1}, {"items", items}}),
+                             "application/json");
+        return true;
+    });
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 5.5); });
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    const CompetitionRecord local = *ann->get(record.id);
+    EXPECT_TRUE(local.competition.days.at(0).anglerPenalties.empty());
+    EXPECT_EQ(weightOf(local, 1), 5.5);
+    EXPECT_EQ(waitFor(ann->client.store.syncStates())[record.id], 1);
+}
+
+// A process killed while it held the settings file's lock leaves the lock file behind; Qt
+// waits 30 s before it takes one it cannot read (one cut short while being made) as stale.
+TEST_F(SyncEngineTest, AStaleSettingsLockHoldsNoPassUp) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 8.5); });
+    QFile lock(QDir(ann->folder.path()).filePath(QString(kSettingsFileName) + ".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(ann->outbox(record.id).empty());
+    EXPECT_TRUE(websiteEntry(waitFor(ann->client.store.remoteCompetitions()), record.id).is_object());
+
+    // What the next start of the program lists, offline too: a page that listed before the
+    // stored list was read is told to list again.
+    SyncClient restarted(ann->folder.path());
+    Notices notices(restarted.engine);
+    waitFor(restarted.load());
+    EXPECT_TRUE(websiteEntry(restarted.engine.remoteCompetitions(), record.id).is_object());
+    EXPECT_EQ(notices.told, std::vector<std::string>{""});
+}
+
+// The competition list lets the creator delete an uploaded competition: the list must name the
+// creator as soon as the upload is done, not only after the next pass.
+TEST_F(SyncEngineTest, TheWebsitesListNamesTheCreatorRightAfterTheFirstUpload) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    EXPECT_EQ(ann->pass().state, SyncStatus::State::idle);
+    const Json listed = websiteEntry(ann->client.engine.remoteCompetitions(), record.id);
+    EXPECT_EQ(listed["createdBy"], ann->client.accounts.session()->user.id());
+    EXPECT_EQ(websiteEntry(waitFor(ann->client.store.remoteCompetitions()), record.id), listed);
 }
 
 }  // namespace
