@@ -17,7 +17,6 @@
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
 #include "sync/client.h"
-#include "sync/patch_record_interim.h"
 #include "sync/publish_client.h"
 #include "util/wait.h"
 

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "model/ids.h"
-#include "sync/patch_record_interim.h"
 #include "util/chain.h"
 
 namespace vb {
@@ -28,14 +27,6 @@ bool marksDeleted(const ChangeList& items) {
     for (const EntryChange& item : items)
         if (item.key == "deleted" && item.value == true) return true;
     return false;
-}
-
-std::vector<SyncEntry> stamped(const ChangeList& changes, const std::string& time,
-                               const std::string& author) {
-    std::vector<SyncEntry> out;
-    out.reserve(changes.size());
-    for (const EntryChange& change : changes) out.push_back({change.key, change.value, time, author});
-    return out;
 }
 
 std::vector<SyncEntry> stamped(const EntryMap& entries, const std::string& time, const std::string& author) {
@@ -223,31 +214,6 @@ QFuture<void> SyncEngine::saveChanges(const std::string& id, std::vector<SyncEnt
             StoreWrites writes;
             writes.save(lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
             return on(this, writeOrForget(std::move(writes))).then([this] { scheduleSync(); });
-        });
-    });
-}
-
-QFuture<CompetitionRecord> SyncEngine::saveRecordChanges(const CompetitionRecord& base,
-                                                         const CompetitionRecord& edited) {
-    return queued<CompetitionRecord>([this, base, edited] {
-        const EntryMap baseEntries = toEntries(base);
-        const ChangeList changes = diffEntries(baseEntries, toEntries(edited, baseEntries));
-        return on(this, loadRecord(edited.id)).then([this, edited, changes] {
-            // The edit goes on top of what the store holds now, so changes merged from the
-            // website since `base` was loaded are kept.
-            if (!lastRecord_ || !patchRecord(ownLastRecord(), changes))
-                lastRecord_ = std::make_shared<CompetitionRecord>(edited);
-            ownLastRecord().updatedAt = edited.updatedAt;
-            StoreWrites writes;
-            writes.save(lastRecord_);
-            if (!changes.empty()) {
-                const std::vector<SyncEntry> entries = stamped(changes, nowIso(), userName());
-                writes.addOutbox(edited.id, entries).setEntryInfo(edited.id, authorsOf(entries));
-            }
-            return on(this, writeOrForget(std::move(writes))).then([this] {
-                scheduleSync();
-                return *lastRecord_;
-            });
         });
     });
 }

@@ -77,10 +77,6 @@ class SyncEngine : public QObject {
     // which are also kept as the entries' last author and time. Fails with DatabaseError, the
     // store as it was, when there is no such record or the changes would leave it unreadable.
     QFuture<void> saveChanges(const std::string& id, std::vector<SyncEntry> changes);
-    // Stores the edit as changes on top of the stored record, queues the changes for the
-    // website and gives the stored record (which keeps what synchronisation merged meanwhile).
-    QFuture<CompetitionRecord> saveRecordChanges(const CompetitionRecord& base,
-                                                 const CompetitionRecord& edited);
     // Stores the record as it is, queuing nothing (a new or imported competition).
     QFuture<void> saveRecord(const CompetitionRecord& record);
     // Removes the record; queues `deleted` when it was uploaded, else drops its outbox.

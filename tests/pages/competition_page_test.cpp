@@ -18,6 +18,7 @@
 #include "pages/competition_list_page.h"
 #include "session/competition_session.h"
 #include "pages/publish_panel.h"
+#include "model/ids.h"
 #include "program_fixture.h"
 #include "publish/results_document.h"
 #include "support/championship.h"
@@ -244,10 +245,9 @@ TEST_F(CompetitionPageTest, FollowsWhatAnotherComputerSynchronises) {
     CompetitionPage* page = open(app, id);
 
     // Piet's change arrives with the next pass and shows in the open page.
-    const CompetitionRecord before = stored(piet, id);
-    CompetitionRecord edited = before;
+    CompetitionRecord edited = stored(piet, id);
     edited.competition.venue = "Hartbeespoort";
-    waitFor(piet.services().sync.saveRecordChanges(before, edited));
+    waitFor(piet.services().sync.saveChanges(id, {{"meta", entryValue(edited, "meta"), nowIso(), "Piet"}}));
     waitFor(piet.services().sync.syncPass());
     waitFor(app.services().sync.syncPass());
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().competition().venue == "Hartbeespoort"; }, 20000));

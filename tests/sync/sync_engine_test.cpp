@@ -22,7 +22,6 @@
 #include "support/test_server.h"
 #include "sync/client.h"
 #include "sync/manual_timers.h"
-#include "sync/patch_record_interim.h"
 #include "sync/test_website.h"
 #include "util/wait.h"
 
