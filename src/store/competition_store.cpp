@@ -242,6 +242,12 @@ QFuture<std::map<std::string, std::int64_t>> DatabaseStore::syncStates() {
         });
 }
 
+QFuture<std::int64_t> DatabaseStore::othersWrites() {
+    return database_.select("PRAGMA data_version").then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
+        return rows.empty() ? std::int64_t{0} : wholeNumber(rows.front(), "data_version");
+    });
+}
+
 QFuture<std::map<std::string, EntryInfo>> DatabaseStore::entryInfo(const std::string& id) {
     return database_.select("SELECT key, author, time FROM entry_info WHERE competition_id = $1", {id})
         .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {

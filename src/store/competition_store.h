@@ -135,6 +135,10 @@ class CompetitionStore : public CompetitionReader {
     virtual QFuture<std::vector<std::string>> outboxIds() = 0;
     // The website's list of competitions as the last pass stored it, in its order.
     virtual QFuture<std::vector<Json>> remoteCompetitions() = 0;
+    // A number that changes whenever another process (the command-line client on the same
+    // profile) has committed to the database since: what this process keeps of the store is
+    // stale once it differs.
+    virtual QFuture<std::int64_t> othersWrites() = 0;
 
     // One write each (see StoreWrites).
     QFuture<void> save(const CompetitionRecord& record);
@@ -166,6 +170,7 @@ class DatabaseStore final : public CompetitionStore {
     QFuture<void> write(StoreWrites writes) override;
     QFuture<std::vector<OutboxEntry>> outbox(const std::string& id) override;
     QFuture<std::vector<std::string>> outboxIds() override;
+    QFuture<std::int64_t> othersWrites() override;
     QFuture<std::vector<Json>> remoteCompetitions() override;
 
   private:

@@ -162,10 +162,15 @@ void SyncEngine::runNextStep() {
 }
 
 QFuture<void> SyncEngine::loadRecord(const std::string& id) {
-    if (lastRecord_ && lastRecord_->id == id) return ready();
-    lastRecord_.reset();
-    return on(this, store_.get(id)).then([this](std::optional<CompetitionRecord> stored) {
-        if (stored) lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*stored));
+    // Kept only while no other process wrote the database: a command-line sync on the same
+    // profile may have merged into this record meanwhile.
+    return on(this, store_.othersWrites()).then([this, id](std::int64_t othersWrites) {
+        if (lastRecord_ && lastRecord_->id == id && othersWrites == othersWrites_) return ready();
+        lastRecord_.reset();
+        othersWrites_ = othersWrites;
+        return QFuture<void>(on(this, store_.get(id)).then([this](std::optional<CompetitionRecord> stored) {
+            if (stored) lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*stored));
+        }));
     });
 }
 

@@ -188,6 +188,7 @@ class SyncEngine : public QObject {
     // need not read and parse it again; only steps touch it. Handed to the store's writes as it
     // is, not copied.
     std::shared_ptr<CompetitionRecord> lastRecord_;
+    std::int64_t othersWrites_ = -1;  // the store's count of other processes' writes when it was read
     std::vector<Json> remote_;  // the website's competitions
     QFuture<void> loaded_;
     bool listStale_ = false;  // a competition went up for the first time since the list was fetched

@@ -652,6 +652,25 @@ TEST_F(SyncEngineTest, SavedChangesKeepTheirOwnTimesAndAuthors) {
     EXPECT_EQ(weightOf(*computer("ben")->download(record.id), 1), 3.25);
 }
 
+TEST_F(SyncEngineTest, AWriteByAnotherProcessOnTheProfileIsKeptByTheNextSave) {
+    auto ann = computer("ann");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    const std::string first = catchKey(record, 0), second = catchKey(record, 1);
+    waitFor(ann->client.engine.saveChanges(record.id, {{first, catchOf(1.5), nowIso(), "Ann"}}));
+    // The command-line client on the same profile (a connection of its own) changes another catch.
+    {
+        SyncClient other(ann->folder.path());
+        waitFor(other.load());
+        waitFor(other.engine.saveChanges(record.id, {{second, catchOf(7.25), nowIso(), "Ann"}}));
+    }
+    waitFor(ann->client.engine.saveChanges(record.id, {{first, catchOf(2.5), nowIso(), "Ann"}}));
+    const auto stored = ann->get(record.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(weightOf(*stored, 0), 2.5);
+    EXPECT_EQ(weightOf(*stored, 1), 7.25);
+}
+
 // Statements on a profile's database through a connection of the test's own.
 void runSql(const QString& folder, const std::string& sql) {
     sqlite3* db = nullptr;
