@@ -359,7 +359,7 @@ struct Scoring {
 // block serves all days.
 struct DaySums {
     struct AnglerSum {
-        bool pegged = false;  // peg and catch of the day come from the first slot
+        std::size_t firstSlot = kNone;  // the angler's peg and catch of the day come from it
         double zonePoints = 0;
     };
     struct TeamSum {
@@ -387,21 +387,12 @@ void scoreDay(const Scoring& scoring, std::size_t k, const std::vector<SlotResul
         team.zonePoints.clear();
         team.fish = team.weightKg = 0;
     }
-    for (AnglerResult& result : results.anglers) result.days[k] = AnglerDayResult{};
     for (std::size_t s = 0; s < slots.size(); ++s) {
         const SlotResult& slot = slots[s];
         const std::size_t angler = anglerOfSlot[s];
         if (angler == kNone) continue;
         DaySums::AnglerSum& gathered = sums.anglers[angler];
-        if (!gathered.pegged) {
-            // An angler slot scores the angler's own catch of the day. Taken while the slot
-            // is at hand: reading it back per angler reaches all over the day's slots.
-            gathered.pegged = true;
-            AnglerDayResult& result = results.anglers[angler].days[k];
-            result.peg = slot.peg;
-            result.fish = slot.fish;
-            result.weightKg = slot.weightKg;
-        }
+        if (gathered.firstSlot == kNone) gathered.firstSlot = s;
         gathered.zonePoints += slot.zonePoints;
         if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
             DaySums::TeamSum& teamDay = sums.teams[team];
@@ -411,20 +402,26 @@ void scoreDay(const Scoring& scoring, std::size_t k, const std::vector<SlotResul
         }
     }
 
-    // Individual: the catch counts only with a peg; the penalty applies either way.
+    // Individual: an angler slot scores the angler's own catch of the day, and without one
+    // the catch counts for nothing; the penalty applies either way. A repeated id shares the
+    // first angler's day.
     const std::vector<double> anglerPenalties = byPosition(
         day.anglerPenalties, anglerCount, [&](std::string_view id) { return anglers.indexOf(id); });
     for (std::size_t i = 0; i < anglerCount; ++i) {
         const std::size_t first = scoring.firstAngler[i];
+        const DaySums::AnglerSum& gathered = sums.anglers[first];
         AnglerDayResult& result = results.anglers[i].days[k];
         result.day = day.day;
-        result.zonePoints = sums.anglers[first].zonePoints;
-        if (first != i) {  // a repeated id shares the first angler's day, set above
-            const AnglerDayResult& shared = results.anglers[first].days[k];
-            result.peg = shared.peg;
-            result.fish = shared.fish;
-            result.weightKg = shared.weightKg;
+        if (gathered.firstSlot != kNone) {
+            const SlotResult& slot = slots[gathered.firstSlot];
+            result.peg = slot.peg;
+            result.fish = slot.fish;
+            result.weightKg = slot.weightKg;
+        } else {
+            result.peg.reset();
+            result.fish = result.weightKg = 0;
         }
+        result.zonePoints = gathered.zonePoints;
         result.penalty = anglerPenalties[first];
         result.points =
             scoring.descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
@@ -559,8 +556,9 @@ void totalAndRank(const Scoring& scoring, Results& results) {
 }
 
 // Whether `results` is laid out as a computation of `competition` would lay it out: the same
-// anglers, teams, days and slots. Results of anything but the same draw and people are not.
-bool laidOutFor(const Results& results, const Competition& competition) {
+// anglers, teams and days, and on day `k`, whose slot results are kept, the same slots; the
+// other days are held to their number of slots only, which reading them all again would cost.
+bool laidOutFor(const Results& results, const Competition& competition, std::size_t k) {
     const std::size_t dayCount = competition.days.size();
     if (results.anglers.size() != competition.anglers.size() ||
         results.teams.size() != competition.teams.size() || results.slots.size() != dayCount)
@@ -574,21 +572,27 @@ bool laidOutFor(const Results& results, const Competition& competition) {
     for (std::size_t t = 0; t < results.teams.size(); ++t)
         if (results.teams[t].teamId != competition.teams[t].id || results.teams[t].days.size() != dayCount)
             return false;
-    for (const CompetitionDay& day : competition.days) {
+    for (std::size_t d = 0; d < dayCount; ++d) {
+        const CompetitionDay& day = competition.days[d];
         auto found = results.slots.find(day.day);
         if (found == results.slots.end()) return false;  // also where two days share a number
-        auto slot = found->second.begin();
-        const auto end = found->second.end();
+        const std::vector<SlotResult>& slots = found->second;
+        std::size_t at = 0;
         for (const SubZone& subZone : day.subZones) {
+            if (d != k) {
+                at += subZone.slots.size();
+                continue;
+            }
             for (const Slot& drawn : subZone.slots) {
-                if (slot == end || slot->zone != subZone.zone || slot->subZone != subZone.index ||
-                    slot->peg != drawn.peg || slot->kind != drawn.kind ||
-                    (drawn.kind == SlotKind::angler && slot->anglerId != drawn.anglerId))
+                if (at == slots.size()) return false;
+                const SlotResult& slot = slots[at++];
+                if (slot.zone != subZone.zone || slot.subZone != subZone.index || slot.peg != drawn.peg ||
+                    slot.kind != drawn.kind ||
+                    (drawn.kind == SlotKind::angler && slot.anglerId != drawn.anglerId))
                     return false;
-                ++slot;
             }
         }
-        if (slot != end) return false;
+        if (at != slots.size()) return false;
     }
     return true;
 }
@@ -692,14 +696,14 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
                       const ScoreChange& change) {
     auto sameNumber = [&](const CompetitionDay& day) { return day.day == change.day; };
     const auto day = std::find_if(competition.days.begin(), competition.days.end(), sameNumber);
+    const auto k = static_cast<std::size_t>(day - competition.days.begin());
     // Results of other people or another draw, or a day number that is not one day's, are
     // computed in full.
     if (day == competition.days.end() || std::count_if(day, competition.days.end(), sameNumber) != 1 ||
-        !laidOutFor(results, competition))
+        !laidOutFor(results, competition, k))
         return recomputeResults(rules, competition, results);
 
     const Scoring scoring(rules, competition);
-    const auto k = static_cast<std::size_t>(day - competition.days.begin());
     std::vector<SlotResult>& slots = results.slots.at(day->day);
     std::vector<std::size_t> anglerOfSlot;
     anglerOfSlot.reserve(slots.size());

@@ -597,9 +597,9 @@ TEST(ComputeResults, RecomputingAfterOneScoreComputesInFullWhereTheResultsDoNotF
         {"an angler in another team",
          [](Competition& c, Results&, ScoreChange&) { c.anglers[0].teamId = c.teams.back().id; }, true},
         {"a team fewer", [](Competition& c, Results&, ScoreChange&) { c.teams.pop_back(); }, true},
-        {"two anglers drawn the other way round on day 3",
+        {"two anglers drawn the other way round on day 1",
          [](Competition& c, Results&, ScoreChange&) {
-             std::vector<Slot>& slots = c.days[2].subZones[0].slots;
+             std::vector<Slot>& slots = c.days[0].subZones[1].slots;
              std::swap(slots[0].anglerId, slots[1].anglerId);
          },
          true},
