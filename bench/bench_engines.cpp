@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 #include "draw/draw_engine.h"
 #include "scoring/medals.h"
@@ -47,6 +48,36 @@ BENCHMARK(BM_ResultsMedalsTrophies)
     ->Arg(2100)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
+
+// One catch typed on a score card, then the results recomputed into the shown ones: from what
+// changed (`fromChange` 1) or in full (0). The catch is of an angler in the middle of day 2;
+// it takes another value every round, so every round changes the placings.
+void BM_OneCatchRecomputed(benchmark::State& state) {
+    const vb::CompetitionRecord& record = championship(static_cast<int>(state.range(0)));
+    const bool fromChange = state.range(1) == 1;
+    const vb::RuleView rules = vb::viewRules(record.rules);
+    vb::Competition competition = record.competition;
+    vb::CompetitionDay& day = competition.days[1];
+    std::string angler;
+    for (const vb::Slot& slot : day.subZones[day.subZones.size() / 2].slots)
+        if (slot.kind == vb::SlotKind::angler && angler.empty()) angler = slot.anglerId;
+    vb::Results shown = vb::computeResults(rules, competition);
+    int fish = 0;
+    for (auto _ : state) {
+        fish = (fish + 1) % 7;
+        day.catches.set(
+            angler, vb::updateGroupCatch(rules, day.catches.find(angler), "yellowfish", {fish, fish * 0.45}));
+        if (fromChange)
+            vb::recomputeResults(rules, competition, shown, {day.day, {angler}});
+        else
+            vb::recomputeResults(rules, competition, shown);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_OneCatchRecomputed)
+    ->ArgsProduct({{21, 210}, {0, 1}})
+    ->ArgNames({"teams", "fromChange"})
+    ->Unit(benchmark::kMicrosecond);
 
 // What every change to teams, anglers or rules runs on the edited competition. Copying the
 // competition in and disposing of the result are the caller's and are not timed.

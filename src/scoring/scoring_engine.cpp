@@ -128,6 +128,10 @@ struct AnglerTable {
 
     // Position in `anglers` of the first angler with that id, or kNone.
     std::size_t indexOf(std::string_view id) const { return byId.valueOr(id, kNone); }
+    // The same for the angler drawn at a slot; kNone for empty and filler slots.
+    std::size_t indexOf(const Slot& slot) const {
+        return slot.kind == SlotKind::angler ? indexOf(slot.anglerId) : kNone;
+    }
 
     std::vector<const Angler*> anglers;
     std::vector<AnglerFacts> facts;
@@ -246,10 +250,9 @@ void placeSlots(const RuleView& rules, DayLookup& day, const AnglerTable& angler
         result.position.reset();
 
         const CatchEntry* entry = nullptr;
-        std::size_t angler = kNone;
+        const std::size_t angler = anglers.indexOf(slot);
         if (slot.kind == SlotKind::angler) {
             result.anglerId = slot.anglerId;
-            angler = anglers.indexOf(slot.anglerId);
             entry = day.catches.of(slot.anglerId);
             if (angler != kNone) {
                 const AnglerFacts& fact = anglers.facts[angler];
@@ -315,6 +318,307 @@ std::vector<std::size_t> firstOfEachId(const std::vector<T>& items, Id id, IdInd
     return first;
 }
 
+// What one computation looks up, worked out once from the rules and the competition.
+struct Scoring {
+    Scoring(const RuleView& ruleView, const Competition& scored)
+        : rules(ruleView),
+          competition(scored),
+          descending(rules.zonePlacing.scheme == PlacingScheme::descending),
+          bonusValue(rules.team.bonusIsNumberOfTeams ? static_cast<double>(competition.teams.size())
+                                                     : rules.team.bonusPoints),
+          firstTeam(firstOfEachId(
+              competition.teams, [](const Team& team) -> std::string_view { return team.id; }, teamsById)),
+          anglers(rules, anglerList(competition), competition.teams, teamsById),
+          firstAngler(competition.anglers.size()) {
+        // Without repeated ids every angler is the first of its own.
+        std::iota(firstAngler.begin(), firstAngler.end(), std::size_t{0});
+        if (anglers.byId.size() < competition.anglers.size())
+            for (std::size_t i = 0; i < competition.anglers.size(); ++i)
+                firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
+    }
+
+    static std::vector<const Angler*> anglerList(const Competition& competition) {
+        std::vector<const Angler*> list;
+        list.reserve(competition.anglers.size());
+        for (const Angler& angler : competition.anglers) list.push_back(&angler);
+        return list;
+    }
+
+    const RuleView& rules;
+    const Competition& competition;
+    const bool descending;
+    const double bonusValue;
+    // Slots are gathered under the first angler or team of an id; repeats read the same.
+    IdIndex<std::size_t> teamsById;
+    const std::vector<std::size_t> firstTeam;
+    const AnglerTable anglers;
+    std::vector<std::size_t> firstAngler;
+};
+
+// What a day's slots add up to per angler and per team, kept from day to day so that one
+// block serves all days.
+struct DaySums {
+    struct AnglerSum {
+        std::size_t firstSlot = kNone;  // the angler's peg and catch of the day come from it
+        double zonePoints = 0;
+    };
+    struct TeamSum {
+        std::vector<double> zonePoints;
+        double fish = 0;
+        double weightKg = 0;
+    };
+    std::vector<AnglerSum> anglers;
+    std::vector<TeamSum> teams;
+};
+
+// The angler and team results of day `k` from its slots, `anglerOfSlot` giving each slot's
+// angler in the angler table; positions are left to the rankings.
+void scoreDay(const Scoring& scoring, std::size_t k, const std::vector<SlotResult>& slots,
+              const std::vector<std::size_t>& anglerOfSlot, DaySums& sums, Results& results) {
+    const RuleView& rules = scoring.rules;
+    const CompetitionDay& day = scoring.competition.days[k];
+    const AnglerTable& anglers = scoring.anglers;
+    const std::size_t anglerCount = results.anglers.size();
+    const std::size_t teamCount = results.teams.size();
+
+    sums.anglers.assign(anglerCount, DaySums::AnglerSum{});
+    sums.teams.resize(teamCount);
+    for (DaySums::TeamSum& team : sums.teams) {
+        team.zonePoints.clear();
+        team.fish = team.weightKg = 0;
+    }
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        const SlotResult& slot = slots[s];
+        const std::size_t angler = anglerOfSlot[s];
+        if (angler == kNone) continue;
+        DaySums::AnglerSum& gathered = sums.anglers[angler];
+        if (gathered.firstSlot == kNone) gathered.firstSlot = s;
+        gathered.zonePoints += slot.zonePoints;
+        if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
+            DaySums::TeamSum& teamDay = sums.teams[team];
+            teamDay.zonePoints.push_back(slot.zonePoints);
+            teamDay.fish += slot.fish;
+            teamDay.weightKg += slot.weightKg;
+        }
+    }
+
+    // Individual: an angler slot scores the angler's own catch of the day, and without one
+    // the catch counts for nothing; the penalty applies either way. A repeated id shares the
+    // first angler's day.
+    const std::vector<double> anglerPenalties = byPosition(
+        day.anglerPenalties, anglerCount, [&](std::string_view id) { return anglers.indexOf(id); });
+    for (std::size_t i = 0; i < anglerCount; ++i) {
+        const std::size_t first = scoring.firstAngler[i];
+        const DaySums::AnglerSum& gathered = sums.anglers[first];
+        AnglerDayResult& result = results.anglers[i].days[k];
+        result.day = day.day;
+        if (gathered.firstSlot != kNone) {
+            const SlotResult& slot = slots[gathered.firstSlot];
+            result.peg = slot.peg;
+            result.fish = slot.fish;
+            result.weightKg = slot.weightKg;
+        } else {
+            result.peg.reset();
+            result.fish = result.weightKg = 0;
+        }
+        result.zonePoints = gathered.zonePoints;
+        result.penalty = anglerPenalties[first];
+        result.points =
+            scoring.descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
+        if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
+    }
+
+    // Teams: the counted zone points, bonus and penalty.
+    auto teamPosition = [&](std::string_view id) { return scoring.teamsById.valueOr(id, kNone); };
+    const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
+    const std::vector<bool> teamBonus = byPosition(day.teamBonus, teamCount, teamPosition);
+    for (std::size_t t = 0; t < teamCount; ++t) {
+        const std::size_t first = scoring.firstTeam[t];
+        DaySums::TeamSum& gathered = sums.teams[first];
+        TeamDayResult& result = results.teams[t].days[k];
+        result.day = day.day;
+        // Sorted and cut in place: doing it again for a team that shares the id changes nothing.
+        std::vector<double>& counted = gathered.zonePoints;
+        if (rules.team.countBest) {
+            auto keep = static_cast<std::size_t>(std::max(*rules.team.countBest, 0));
+            if (scoring.descending)
+                std::sort(counted.begin(), counted.end(), std::greater<>());
+            else
+                std::sort(counted.begin(), counted.end());
+            if (counted.size() > keep) counted.resize(keep);
+        }
+        result.zonePoints = sum(counted);
+        result.fish = gathered.fish;
+        result.weightKg = gathered.weightKg;
+        result.bonus = teamBonus[first] ? scoring.bonusValue : 0;
+        result.penalty = teamPenalties[first];
+        result.points = scoring.descending ? result.zonePoints + result.bonus - result.penalty
+                                           : result.zonePoints - result.bonus + result.penalty;
+    }
+}
+
+int comparePoints(const Scoring& scoring, double a, double b) {
+    return scoring.descending ? higherFirst(a, b) : lowerFirst(a, b);
+}
+
+// Teams compare small keys gathered once, not the results spread over the heap.
+struct TeamKey {
+    double points, fish, weightKg;
+};
+
+std::vector<double> rankTeams(const Scoring& scoring, const std::vector<TeamKey>& keys,
+                              EqualPositions equal) {
+    auto compare = [&](const TeamKey& a, const TeamKey& b) {
+        if (int c = comparePoints(scoring, a.points, b.points)) return c;
+        for (TeamTieBreaker tieBreaker : scoring.rules.team.tieBreakers) {
+            int c = tieBreaker == TeamTieBreaker::totalFish ? higherFirst(a.fish, b.fish)
+                                                            : higherFirst(a.weightKg, b.weightKg);
+            if (c != 0) return c;
+        }
+        return 0;
+    };
+    return rankWithTies(keys, compare, equal);
+}
+
+// The day positions of the teams on day `k`.
+void rankTeamDay(const Scoring& scoring, std::size_t k, Results& results) {
+    std::vector<TeamKey> keys;
+    keys.reserve(results.teams.size());
+    for (const TeamResult& team : results.teams)
+        keys.push_back({team.days[k].points, team.days[k].fish, team.days[k].weightKg});
+    const std::vector<double> positions = rankTeams(scoring, keys, scoring.rules.team.dayEqualPositions);
+    for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].days[k].position = positions[t];
+}
+
+// Totals over the days, final individual positions and final team positions.
+void totalAndRank(const Scoring& scoring, Results& results) {
+    const RuleView& rules = scoring.rules;
+    for (AnglerResult& result : results.anglers) {
+        result.fished = false;
+        result.totalFish = result.totalWeightKg = result.totalPoints = 0;
+        for (const AnglerDayResult& day : result.days) {
+            result.fished = result.fished || day.peg.has_value();
+            result.totalFish += day.fish;
+            result.totalWeightKg += day.weightKg;
+            result.totalPoints += day.points;
+        }
+    }
+    for (TeamResult& result : results.teams) {
+        result.totalFish = result.totalWeightKg = result.totalPoints = 0;
+        for (const TeamDayResult& day : result.days) {
+            result.totalFish += day.fish;
+            result.totalWeightKg += day.weightKg;
+            result.totalPoints += day.points;
+        }
+    }
+
+    // Rankings compare small keys gathered once, not the results spread over the heap.
+    struct AnglerKey {
+        bool fished;
+        double points, fish, weightKg, affiliationNo;
+    };
+    std::vector<AnglerKey> anglerKeys;
+    anglerKeys.reserve(results.anglers.size());
+    for (std::size_t i = 0; i < results.anglers.size(); ++i) {
+        const AnglerResult& result = results.anglers[i];
+        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
+                              static_cast<double>(scoring.competition.anglers[i].affiliationNo.value_or(0))});
+    }
+    auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
+        if (a.fished != b.fished) return a.fished ? -1 : 1;
+        if (int c = comparePoints(scoring, a.points, b.points)) return c;
+        for (IndividualTieBreaker tieBreaker : rules.individual.tieBreakers) {
+            int c = 0;
+            switch (tieBreaker) {
+                case IndividualTieBreaker::totalFish:
+                    c = higherFirst(a.fish, b.fish);
+                    break;
+                case IndividualTieBreaker::totalWeight:
+                    c = higherFirst(a.weightKg, b.weightKg);
+                    break;
+                case IndividualTieBreaker::affiliationNumberDescending:
+                    c = higherFirst(a.affiliationNo, b.affiliationNo);
+                    break;
+            }
+            if (c != 0) return c;
+        }
+        return 0;
+    };
+    std::vector<double> positions = rankWithTies(anglerKeys, compareAnglers, rules.individual.equalPositions);
+    for (std::size_t i = 0; i < positions.size(); ++i) results.anglers[i].position = positions[i];
+
+    std::vector<TeamKey> teamKeys;
+    teamKeys.reserve(results.teams.size());
+    for (const TeamResult& team : results.teams)
+        teamKeys.push_back({team.totalPoints, team.totalFish, team.totalWeightKg});
+    positions = rankTeams(scoring, teamKeys, rules.team.overallEqualPositions);
+    for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].position = positions[t];
+}
+
+// Whether `results` is laid out as a computation of `competition` would lay it out: the same
+// anglers, teams and days, and on day `k`, whose slot results are kept, the same slots; the
+// other days are held to their number of slots only, which reading them all again would cost.
+bool laidOutFor(const Results& results, const Competition& competition, std::size_t k) {
+    const std::size_t dayCount = competition.days.size();
+    if (results.anglers.size() != competition.anglers.size() ||
+        results.teams.size() != competition.teams.size() || results.slots.size() != dayCount)
+        return false;
+    for (std::size_t i = 0; i < results.anglers.size(); ++i) {
+        const AnglerResult& result = results.anglers[i];
+        if (result.anglerId != competition.anglers[i].id || result.teamId != competition.anglers[i].teamId ||
+            result.days.size() != dayCount)
+            return false;
+    }
+    for (std::size_t t = 0; t < results.teams.size(); ++t)
+        if (results.teams[t].teamId != competition.teams[t].id || results.teams[t].days.size() != dayCount)
+            return false;
+    for (std::size_t d = 0; d < dayCount; ++d) {
+        const CompetitionDay& day = competition.days[d];
+        auto found = results.slots.find(day.day);
+        if (found == results.slots.end()) return false;  // also where two days share a number
+        const std::vector<SlotResult>& slots = found->second;
+        std::size_t at = 0;
+        for (const SubZone& subZone : day.subZones) {
+            if (d != k) {
+                at += subZone.slots.size();
+                continue;
+            }
+            for (const Slot& drawn : subZone.slots) {
+                if (at == slots.size()) return false;
+                const SlotResult& slot = slots[at++];
+                if (slot.zone != subZone.zone || slot.subZone != subZone.index || slot.peg != drawn.peg ||
+                    slot.kind != drawn.kind ||
+                    (drawn.kind == SlotKind::angler && slot.anglerId != drawn.anglerId))
+                    return false;
+            }
+        }
+        if (at != slots.size()) return false;
+    }
+    return true;
+}
+
+// Which sub-zones of `day` read the catch of one of `anglerIds`: those where the angler is
+// drawn and those with a filler repeating the angler's peg.
+std::vector<bool> subZonesReading(const CompetitionDay& day, const std::vector<std::string>& anglerIds) {
+    std::vector<bool> reading(day.subZones.size(), false);
+    if (anglerIds.empty()) return reading;
+    std::vector<std::string_view> pegs;
+    for (std::size_t z = 0; z < day.subZones.size(); ++z)
+        for (const Slot& slot : day.subZones[z].slots)
+            if (slot.kind == SlotKind::angler &&
+                std::find(anglerIds.begin(), anglerIds.end(), slot.anglerId) != anglerIds.end()) {
+                reading[z] = true;
+                pegs.push_back(slot.peg);
+            }
+    if (pegs.empty()) return reading;
+    for (std::size_t z = 0; z < day.subZones.size(); ++z)
+        for (const Slot& slot : day.subZones[z].slots)
+            if (slot.kind == SlotKind::filler &&
+                std::find(pegs.begin(), pegs.end(), slot.sourcePeg) != pegs.end())
+                reading[z] = true;
+    return reading;
+}
+
 }  // namespace
 
 std::vector<SlotResult> placeSubZone(const RuleView& rules, const CompetitionDay& day, const SubZone& subZone,
@@ -341,40 +645,23 @@ Results computeResults(const RuleView& rules, const Competition& competition) {
 }
 
 void recomputeResults(const RuleView& rules, const Competition& competition, Results& results) {
-    const bool descending = rules.zonePlacing.scheme == PlacingScheme::descending;
+    const Scoring scoring(rules, competition);
     const std::size_t dayCount = competition.days.size();
-    const std::size_t anglerCount = competition.anglers.size();
-    const std::size_t teamCount = competition.teams.size();
 
-    // Slots are gathered under the first angler or team of an id; repeats read the same.
-    IdIndex<std::size_t> teamsById;
-    const std::vector<std::size_t> firstTeam = firstOfEachId(
-        competition.teams, [](const Team& team) -> std::string_view { return team.id; }, teamsById);
-    std::vector<const Angler*> anglerList;
-    anglerList.reserve(anglerCount);
-    for (const Angler& angler : competition.anglers) anglerList.push_back(&angler);
-    const AnglerTable anglers(rules, std::move(anglerList), competition.teams, teamsById);
-    // Without repeated ids every angler is the first of its own.
-    std::vector<std::size_t> firstAngler(anglerCount);
-    std::iota(firstAngler.begin(), firstAngler.end(), std::size_t{0});
-    if (anglers.byId.size() < anglerCount)
-        for (std::size_t i = 0; i < anglerCount; ++i)
-            firstAngler[i] = anglers.indexOf(competition.anglers[i].id);
-
-    results.anglers.resize(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) {
+    results.anglers.resize(competition.anglers.size());
+    for (std::size_t i = 0; i < competition.anglers.size(); ++i) {
         AnglerResult& result = results.anglers[i];
         renew(result, &AnglerResult::days);
         result.anglerId = competition.anglers[i].id;
         result.teamId = competition.anglers[i].teamId;
-        result.days.assign(dayCount, AnglerDayResult{});
+        result.days.resize(dayCount);
     }
-    results.teams.resize(teamCount);
-    for (std::size_t t = 0; t < teamCount; ++t) {
+    results.teams.resize(competition.teams.size());
+    for (std::size_t t = 0; t < competition.teams.size(); ++t) {
         TeamResult& result = results.teams[t];
         renew(result, &TeamResult::days);
         result.teamId = competition.teams[t].id;
-        result.days.assign(dayCount, TeamDayResult{});
+        result.days.resize(dayCount);
     }
     // Slots of days the competition no longer has go; the others are computed again in place.
     std::erase_if(results.slots, [&](const auto& entry) {
@@ -382,23 +669,8 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
                             [&](const CompetitionDay& day) { return day.day == entry.first; });
     });
 
-    const double bonusValue =
-        rules.team.bonusIsNumberOfTeams ? static_cast<double>(teamCount) : rules.team.bonusPoints;
-    struct Gathered {
-        bool pegged = false;  // peg and catch of the day come from the first slot
-        double zonePoints = 0;
-    };
-    struct TeamDay {
-        std::vector<double> zonePoints;
-        double fish = 0;
-        double weightKg = 0;
-    };
-    std::vector<Gathered> anglerDays(anglerCount);
-    std::vector<TeamDay> teamDays(teamCount);
+    DaySums sums;
     std::vector<std::size_t> anglerOfSlot;
-    auto anglerPosition = [&](std::string_view id) { return anglers.indexOf(id); };
-    auto teamPosition = [&](std::string_view id) { return teamsById.valueOr(id, kNone); };
-
     for (std::size_t k = 0; k < dayCount; ++k) {
         const CompetitionDay& day = competition.days[k];
         DayLookup lookup(day);
@@ -410,169 +682,50 @@ void recomputeResults(const RuleView& rules, const Competition& competition, Res
         anglerOfSlot.resize(slotCount);
         for (std::size_t at = 0; const SubZone& subZone : day.subZones) {
             const std::size_t size = subZone.slots.size();
-            placeSlots(rules, lookup, anglers, subZone, std::span(slots).subspan(at, size),
+            placeSlots(rules, lookup, scoring.anglers, subZone, std::span(slots).subspan(at, size),
                        std::span(anglerOfSlot).subspan(at, size));
             at += size;
         }
-
-        std::fill(anglerDays.begin(), anglerDays.end(), Gathered{});
-        for (TeamDay& teamDay : teamDays) {
-            teamDay.zonePoints.clear();
-            teamDay.fish = teamDay.weightKg = 0;
-        }
-        for (std::size_t s = 0; s < slots.size(); ++s) {
-            const SlotResult& slot = slots[s];
-            const std::size_t angler = anglerOfSlot[s];
-            if (angler == kNone) continue;
-            Gathered& gathered = anglerDays[angler];
-            if (!gathered.pegged) {
-                // An angler slot scores the angler's own catch of the day. Taken while the slot
-                // is at hand: reading it back per angler reaches all over the day's slots.
-                gathered.pegged = true;
-                AnglerDayResult& result = results.anglers[angler].days[k];
-                result.peg = slot.peg;
-                result.fish = slot.fish;
-                result.weightKg = slot.weightKg;
-            }
-            gathered.zonePoints += slot.zonePoints;
-            if (const std::size_t team = anglers.facts[angler].team; team != kNone) {
-                TeamDay& teamDay = teamDays[team];
-                teamDay.zonePoints.push_back(slot.zonePoints);
-                teamDay.fish += slot.fish;
-                teamDay.weightKg += slot.weightKg;
-            }
-        }
-
-        // Individual: the catch counts only with a peg; the penalty applies either way.
-        const std::vector<double> anglerPenalties =
-            byPosition(day.anglerPenalties, anglerCount, anglerPosition);
-        for (std::size_t i = 0; i < anglerCount; ++i) {
-            const std::size_t first = firstAngler[i];
-            AnglerDayResult& result = results.anglers[i].days[k];
-            result.day = day.day;
-            result.zonePoints = anglerDays[first].zonePoints;
-            if (first != i) {  // a repeated id shares the first angler's day, set above
-                const AnglerDayResult& shared = results.anglers[first].days[k];
-                result.peg = shared.peg;
-                result.fish = shared.fish;
-                result.weightKg = shared.weightKg;
-            }
-            result.penalty = anglerPenalties[first];
-            result.points =
-                descending ? result.zonePoints - result.penalty : result.zonePoints + result.penalty;
-            if (rules.individual.penaltyFloorZero && result.points < 0) result.points = 0;
-        }
-
-        // Teams: the counted zone points, bonus and penalty.
-        const std::vector<double> teamPenalties = byPosition(day.teamPenalties, teamCount, teamPosition);
-        const std::vector<bool> teamBonus = byPosition(day.teamBonus, teamCount, teamPosition);
-        for (std::size_t t = 0; t < teamCount; ++t) {
-            const std::size_t first = firstTeam[t];
-            TeamDay& gathered = teamDays[first];
-            TeamDayResult& result = results.teams[t].days[k];
-            result.day = day.day;
-            // Sorted and cut in place: doing it again for a team that shares the id changes nothing.
-            std::vector<double>& counted = gathered.zonePoints;
-            if (rules.team.countBest) {
-                auto keep = static_cast<std::size_t>(std::max(*rules.team.countBest, 0));
-                if (descending)
-                    std::sort(counted.begin(), counted.end(), std::greater<>());
-                else
-                    std::sort(counted.begin(), counted.end());
-                if (counted.size() > keep) counted.resize(keep);
-            }
-            result.zonePoints = sum(counted);
-            result.fish = gathered.fish;
-            result.weightKg = gathered.weightKg;
-            result.bonus = teamBonus[first] ? bonusValue : 0;
-            result.penalty = teamPenalties[first];
-            result.points = descending ? result.zonePoints + result.bonus - result.penalty
-                                       : result.zonePoints - result.bonus + result.penalty;
-        }
+        scoreDay(scoring, k, slots, anglerOfSlot, sums, results);
+        rankTeamDay(scoring, k, results);
     }
+    totalAndRank(scoring, results);
+}
 
-    // Totals and final positions.
-    for (AnglerResult& result : results.anglers) {
-        for (const AnglerDayResult& day : result.days) {
-            result.fished = result.fished || day.peg.has_value();
-            result.totalFish += day.fish;
-            result.totalWeightKg += day.weightKg;
-            result.totalPoints += day.points;
-        }
-    }
-    for (TeamResult& result : results.teams) {
-        for (const TeamDayResult& day : result.days) {
-            result.totalFish += day.fish;
-            result.totalWeightKg += day.weightKg;
-            result.totalPoints += day.points;
-        }
-    }
-    auto byPoints = [descending](double a, double b) {
-        return descending ? higherFirst(a, b) : lowerFirst(a, b);
-    };
+void recomputeResults(const RuleView& rules, const Competition& competition, Results& results,
+                      const ScoreChange& change) {
+    auto sameNumber = [&](const CompetitionDay& day) { return day.day == change.day; };
+    const auto day = std::find_if(competition.days.begin(), competition.days.end(), sameNumber);
+    const auto k = static_cast<std::size_t>(day - competition.days.begin());
+    // Results of other people or another draw, or a day number that is not one day's, are
+    // computed in full.
+    if (day == competition.days.end() || std::count_if(day, competition.days.end(), sameNumber) != 1 ||
+        !laidOutFor(results, competition, k))
+        return recomputeResults(rules, competition, results);
 
-    // Rankings compare small keys gathered once, not the results spread over the heap.
-    struct AnglerKey {
-        bool fished;
-        double points, fish, weightKg, affiliationNo;
-    };
-    std::vector<AnglerKey> anglerKeys;
-    anglerKeys.reserve(anglerCount);
-    for (std::size_t i = 0; i < anglerCount; ++i) {
-        const AnglerResult& result = results.anglers[i];
-        anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
-                              static_cast<double>(competition.anglers[i].affiliationNo.value_or(0))});
-    }
-    auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
-        if (a.fished != b.fished) return a.fished ? -1 : 1;
-        if (int c = byPoints(a.points, b.points)) return c;
-        for (IndividualTieBreaker tieBreaker : rules.individual.tieBreakers) {
-            int c = 0;
-            switch (tieBreaker) {
-                case IndividualTieBreaker::totalFish:
-                    c = higherFirst(a.fish, b.fish);
-                    break;
-                case IndividualTieBreaker::totalWeight:
-                    c = higherFirst(a.weightKg, b.weightKg);
-                    break;
-                case IndividualTieBreaker::affiliationNumberDescending:
-                    c = higherFirst(a.affiliationNo, b.affiliationNo);
-                    break;
-            }
-            if (c != 0) return c;
-        }
-        return 0;
-    };
-    std::vector<double> positions = rankWithTies(anglerKeys, compareAnglers, rules.individual.equalPositions);
-    for (std::size_t i = 0; i < positions.size(); ++i) results.anglers[i].position = positions[i];
+    const Scoring scoring(rules, competition);
+    std::vector<SlotResult>& slots = results.slots.at(day->day);
+    std::vector<std::size_t> anglerOfSlot;
+    anglerOfSlot.reserve(slots.size());
+    for (const SubZone& subZone : day->subZones)
+        for (const Slot& slot : subZone.slots) anglerOfSlot.push_back(scoring.anglers.indexOf(slot));
 
-    struct TeamKey {
-        double points, fish, weightKg;
-    };
-    auto compareTeams = [&](const TeamKey& a, const TeamKey& b) {
-        if (int c = byPoints(a.points, b.points)) return c;
-        for (TeamTieBreaker tieBreaker : rules.team.tieBreakers) {
-            int c = tieBreaker == TeamTieBreaker::totalFish ? higherFirst(a.fish, b.fish)
-                                                            : higherFirst(a.weightKg, b.weightKg);
-            if (c != 0) return c;
+    const std::vector<bool> reading = subZonesReading(*day, change.catchesOf);
+    std::optional<DayLookup> lookup;  // only for a sub-zone placed again
+    for (std::size_t z = 0, at = 0; z < day->subZones.size(); ++z) {
+        const SubZone& subZone = day->subZones[z];
+        const std::size_t size = subZone.slots.size();
+        if (reading[z]) {
+            if (!lookup) lookup.emplace(*day);
+            placeSlots(rules, *lookup, scoring.anglers, subZone, std::span(slots).subspan(at, size),
+                       std::span(anglerOfSlot).subspan(at, size));
         }
-        return 0;
-    };
-    std::vector<TeamKey> teamKeys(teamCount);
-    for (std::size_t k = 0; k < dayCount; ++k) {
-        for (std::size_t t = 0; t < teamCount; ++t) {
-            const TeamDayResult& day = results.teams[t].days[k];
-            teamKeys[t] = {day.points, day.fish, day.weightKg};
-        }
-        positions = rankWithTies(teamKeys, compareTeams, rules.team.dayEqualPositions);
-        for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].days[k].position = positions[t];
+        at += size;
     }
-    for (std::size_t t = 0; t < teamCount; ++t) {
-        const TeamResult& team = results.teams[t];
-        teamKeys[t] = {team.totalPoints, team.totalFish, team.totalWeightKg};
-    }
-    positions = rankWithTies(teamKeys, compareTeams, rules.team.overallEqualPositions);
-    for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].position = positions[t];
+    DaySums sums;
+    scoreDay(scoring, k, slots, anglerOfSlot, sums, results);
+    rankTeamDay(scoring, k, results);
+    totalAndRank(scoring, results);
 }
 
 }  // namespace vb

@@ -3,6 +3,7 @@
 // results. One pure computation in unrounded doubles; values compare exactly as computed.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,23 @@ Results computeResults(const RuleView& rules, const Competition& competition);
 // The same results computed into `results`, reusing the memory of what it held: the page that
 // recomputes on every keystroke keeps one Results and spares allocating it all again.
 void recomputeResults(const RuleView& rules, const Competition& competition, Results& results);
+
+// What changed in a competition since its results were computed: scores of one day only.
+// Penalties and bonuses of the day place no sub-zone again: for them `catchesOf` stays empty.
+struct ScoreChange {
+    int day = 1;                         // the day's number
+    std::vector<std::string> catchesOf;  // anglers whose catch of that day changed
+};
+// Recomputes `results` after changes to the scores of one day only: the sub-zones whose
+// placings can change (those holding one of `catchesOf`, and those whose fillers repeat their
+// pegs) are placed again, every other slot result is kept; totals and rankings follow.
+// Precondition: `results` was computed with the same rules from the same competition but for
+// those changes: the same anglers, teams, draw and days, and since then no catch changed but
+// those of `catchesOf` on that day, and no penalty or bonus but that day's. Then the outcome
+// equals the full computation. Results laid out for other anglers, teams, slots or days, and a
+// day number that is not exactly one day's, are computed in full.
+void recomputeResults(const RuleView& rules, const Competition& competition, Results& results,
+                      const ScoreChange& change);
 
 // Catch points of a catch under the rules' catch mode.
 double computeCatchPoints(const RuleView& rules, double fish, double weightKg);

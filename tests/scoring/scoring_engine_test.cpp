@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -417,6 +418,212 @@ TEST(ScoringProperties, RecomputingIntoEarlierResultsEqualsAFreshComputation) {
         const RuleView rules = viewRules(record.rules);
         recomputeResults(rules, record.competition, shown);
         EXPECT_EQ(shown, computeResults(rules, record.competition)) << options.teams << " teams";
+    }
+}
+
+// Who can be scored on one day of a generated championship.
+struct DayPeople {
+    std::vector<std::string> drawn;                               // angler slots
+    std::vector<std::string> repeated;                            // drawn at a peg a filler repeats
+    std::vector<std::pair<std::string, std::string>> neighbours;  // next to each other in a sub-zone
+    std::vector<std::string> notDrawn;                            // anglers of the competition
+};
+
+DayPeople peopleOf(const Competition& competition, const CompetitionDay& day) {
+    DayPeople people;
+    std::set<std::string> sources;
+    std::map<std::string, std::string> atPeg;
+    for (const SubZone& subZone : day.subZones) {
+        const Slot* previous = nullptr;
+        for (const Slot& slot : subZone.slots) {
+            if (slot.kind == SlotKind::filler) sources.insert(slot.sourcePeg);
+            if (slot.kind != SlotKind::angler) continue;
+            people.drawn.push_back(slot.anglerId);
+            atPeg[slot.peg] = slot.anglerId;
+            if (previous) people.neighbours.emplace_back(previous->anglerId, slot.anglerId);
+            previous = &slot;
+        }
+    }
+    for (const std::string& peg : sources)
+        if (atPeg.contains(peg)) people.repeated.push_back(atPeg[peg]);
+    for (const Angler& angler : competition.anglers)
+        if (std::find(people.drawn.begin(), people.drawn.end(), angler.id) == people.drawn.end())
+            people.notDrawn.push_back(angler.id);
+    return people;
+}
+
+// A score card is typed one score at a time, and after each the results are recomputed from
+// what changed: catches per group column (blank ones, ties with a neighbour, on pegs that
+// fillers repeat, of anglers not drawn), penalties, team penalties and bonuses, under rules
+// that take every placing branch. Each outcome equals a fresh computation.
+TEST(ScoringProperties, RecomputingAfterOneScoreEqualsAFreshComputation) {
+    struct Run {
+        test::ChampionshipOptions options;
+        Json rules;  // path → value
+    };
+    const std::vector<Run> runs = {
+        {{21, 11, true, true}, Json::object()},
+        {{9, 12, true, false},
+         {{"zonePlacing.equalPositions", "averaged"},
+          {"zonePlacing.blankCatch", "lastPlace"},
+          {"structure.fillerKeepsHandicap", true},
+          {"team.countBest", 4}}},
+        {{14, 13, true, true},
+         {{"zonePlacing.scheme", "ascending"},
+          {"zonePlacing.blankCatch", "lastPlace"},
+          {"individual.penaltyFloorZero", true},
+          {"team.dayEqualPositions", "averaged"},
+          {"team.bonus.points", 3}}},
+        {{6, 14, false, true}, {{"catch.mode", "weightOnly"}, {"zonePlacing.tieBreakers", {"fishCount"}}}},
+    };
+    int repeatedPegChanges = 0;
+    for (const Run& run : runs) {
+        CompetitionRecord record = test::makeChampionship(run.options);
+        for (const auto& [path, value] : run.rules.items()) record.rules.set(path, value);
+        const RuleView rules = viewRules(record.rules);
+        Competition& competition = record.competition;
+        std::vector<DayPeople> people;
+        for (const CompetitionDay& day : competition.days) people.push_back(peopleOf(competition, day));
+
+        std::mt19937 random(static_cast<unsigned>(run.options.seed));
+        auto pick = [&](const auto& items) -> const auto& {
+            return items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)];
+        };
+        auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        auto groupCatch = [&]() -> GroupCatchChange {
+            const int fish = below(4) == 0 ? 0 : below(7);
+            return {fish, fish == 0 && below(2) ? 0.0 : fish * 0.4 + below(1000) / 1000.0};
+        };
+
+        Results shown = computeResults(rules, competition);
+        for (int step = 0; step < 160; ++step) {
+            const std::size_t k = static_cast<std::size_t>(below(static_cast<int>(competition.days.size())));
+            CompetitionDay& day = competition.days[k];
+            const DayPeople& who = people[k];
+            ScoreChange change{day.day, {}};
+            std::string what;
+            switch (below(8)) {
+                case 0:
+                case 1:
+                case 2: {  // one column of a card, now and then of a peg a filler repeats
+                    const bool repeated = !who.repeated.empty() && below(3) == 0;
+                    const std::string id = repeated ? pick(who.repeated) : pick(who.drawn);
+                    repeatedPegChanges += repeated;
+                    const char* group = below(2) ? "yellowfish" : "other";
+                    day.catches.set(id, updateGroupCatch(rules, day.catches.find(id), group, groupCatch()));
+                    change.catchesOf = {id};
+                    what = std::string("catch ") + group;
+                    break;
+                }
+                case 3: {  // a tie with the neighbour, or both typed anew at once
+                    const auto& [a, b] = pick(who.neighbours);
+                    if (below(2)) {
+                        const CatchEntry* other = day.catches.find(b);
+                        day.catches.set(a, other ? *other : CatchEntry{});
+                        change.catchesOf = {a};
+                    } else {
+                        const CatchEntry entry = updateGroupCatch(rules, nullptr, "other", groupCatch());
+                        day.catches.set(a, entry);
+                        day.catches.set(b, entry);
+                        change.catchesOf = {b, a};
+                    }
+                    what = "tie";
+                    break;
+                }
+                case 4: {
+                    const std::string& id = pick(who.drawn);
+                    day.catches.erase(id);
+                    change.catchesOf = {id};
+                    what = "catch cleared";
+                    break;
+                }
+                case 5: {  // counts for nothing
+                    if (who.notDrawn.empty()) continue;
+                    const std::string& id = pick(who.notDrawn);
+                    day.catches.set(id, updateGroupCatch(rules, nullptr, "yellowfish", groupCatch()));
+                    change.catchesOf = {id};
+                    what = "catch of an angler not drawn";
+                    break;
+                }
+                case 6: {
+                    const std::string& id =
+                        below(4) == 0 && !who.notDrawn.empty() ? pick(who.notDrawn) : pick(who.drawn);
+                    if (below(3) == 0)
+                        day.anglerPenalties.erase(id);
+                    else
+                        day.anglerPenalties.set(id, below(4) * 1.5);
+                    what = "angler penalty";
+                    break;
+                }
+                case 7: {
+                    const std::string& id = pick(competition.teams).id;
+                    if (below(2)) {
+                        day.teamPenalties.set(id, below(3));
+                        what = "team penalty";
+                    } else {
+                        const bool* earned = day.teamBonus.find(id);
+                        day.teamBonus.set(id, !(earned && *earned));
+                        what = "team bonus";
+                    }
+                    break;
+                }
+            }
+            recomputeResults(rules, competition, shown, change);
+            ASSERT_TRUE(shown == computeResults(rules, competition))
+                << run.options.teams << " teams, step " << step << ", day " << day.day << ": " << what;
+        }
+    }
+    EXPECT_GT(repeatedPegChanges, 20);
+}
+
+// What no change reaches is kept, which shows on a slot altered by hand; results that cannot
+// be those of the same draw and people are computed in full.
+TEST(ComputeResults, RecomputingAfterOneScoreComputesInFullWhereTheResultsDoNotFit) {
+    const CompetitionRecord record = test::makeChampionship({8, 21, true, true});
+    const RuleView rules = viewRules(record.rules);
+    const std::string first = record.competition.days[0].subZones[0].slots[0].anglerId;
+    struct Case {
+        const char* name;
+        std::function<void(Competition&, Results&, ScoreChange&)> change;
+        bool inFull;
+    };
+    const std::vector<Case> cases = {
+        {"a catch of day 1", [](Competition&, Results&, ScoreChange&) {}, false},
+        {"a day number that is no day's", [](Competition&, Results&, ScoreChange& c) { c.day = 9; }, true},
+        {"two days numbered 1", [](Competition& c, Results&, ScoreChange&) { c.days[1].day = 1; }, true},
+        {"a day fewer", [](Competition& c, Results&, ScoreChange&) { c.days.pop_back(); }, true},
+        {"an angler more",
+         [](Competition& c, Results&, ScoreChange&) { c.anglers.push_back(c.anglers.front()); }, true},
+        {"an angler in another team",
+         [](Competition& c, Results&, ScoreChange&) { c.anglers[0].teamId = c.teams.back().id; }, true},
+        {"a team fewer", [](Competition& c, Results&, ScoreChange&) { c.teams.pop_back(); }, true},
+        {"two anglers drawn the other way round on day 1",
+         [](Competition& c, Results&, ScoreChange&) {
+             std::vector<Slot>& slots = c.days[0].subZones[1].slots;
+             std::swap(slots[0].anglerId, slots[1].anglerId);
+         },
+         true},
+        {"a sub-zone of day 2 one peg shorter",
+         [](Competition& c, Results&, ScoreChange&) { c.days[1].subZones[0].slots.pop_back(); }, true},
+        {"results of nothing", [](Competition&, Results& r, ScoreChange&) { r = Results{}; }, true},
+    };
+    for (const Case& c : cases) {
+        Competition competition = record.competition;
+        Results shown = computeResults(rules, competition);
+        ScoreChange change{1, {first}};
+        c.change(competition, shown, change);
+        competition.days[0].catches.set(first, CatchEntry{7, 4.5, std::nullopt, {}});
+        // Day 3's first slot, which no change on day 1 reaches.
+        const int altered = competition.days.size() >= 3 ? competition.days[2].day : 0;
+        if (shown.slots.contains(altered)) shown.slots.at(altered).front().zonePoints = -1;
+        recomputeResults(rules, competition, shown, change);
+
+        Results fresh = computeResults(rules, competition);
+        if (!c.inFull) {
+            ASSERT_EQ(shown.slots.at(altered).front().zonePoints, -1) << c.name;
+            shown.slots.at(altered).front().zonePoints = fresh.slots.at(altered).front().zonePoints;
+        }
+        EXPECT_TRUE(shown == fresh) << c.name;
     }
 }
 
