@@ -35,8 +35,9 @@ struct ScoreChange {
 // Precondition: `results` was computed with the same rules from the same competition but for
 // those changes: the same anglers, teams, draw and days, and since then no catch changed but
 // those of `catchesOf` on that day, and no penalty or bonus but that day's. Then the outcome
-// equals the full computation. Results laid out for other anglers, teams, slots or days, and a
-// day number that is not exactly one day's, are computed in full.
+// equals the full computation. Results laid out for other anglers, teams or days (or numbers
+// of slots), for other slots on that day, or a day number that is not exactly one day's, are
+// computed in full.
 void recomputeResults(const RuleView& rules, const Competition& competition, Results& results,
                       const ScoreChange& change);
 
