@@ -3,6 +3,7 @@
 #include <QPromise>
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "model/ids.h"
@@ -42,12 +43,25 @@ void CompetitionSession::open(CompetitionRecord record) {
 void CompetitionSession::setRecord(CompetitionRecord record, SessionChange change) {
     record_ = std::move(record);
     ruleView_ = viewRules(record_->rules);
-    recompute();
+    recompute(change);
     Q_EMIT changed(change);
 }
 
-void CompetitionSession::recompute() {
+void CompetitionSession::recompute(const SessionChange& change) {
     try {
+        // The scores of one day: only what reads them is computed again.
+        if (change.scoresOnly()) {
+            std::set<int> days;
+            ScoreChange scores;
+            for (const auto* changed : {&change.catches, &change.anglerPenalties, &change.teamPenalties, &change.teamBonus})
+                for (const auto& [day, id] : *changed) days.insert(day);
+            for (const auto& [day, id] : change.catches) scores.catchesOf.push_back(id);
+            if (days.size() == 1) {
+                scores.day = *days.begin();
+                recomputeResults(ruleView_, record_->competition, results_, scores);
+                return;
+            }
+        }
         recomputeResults(ruleView_, record_->competition, results_);
     } catch (const std::exception&) {
         // Every tab still lists the teams and anglers, with empty results.
@@ -70,8 +84,9 @@ bool CompetitionSession::apply(const Edit& edit) {
     if (std::any_of(edited.begin(), edited.end(), [](const EntryChange& c) { return c.key == "rules"; }))
         ruleView_ = viewRules(record_->rules);
     queueSave(edited, time);
-    recompute();
-    Q_EMIT changed(SessionChange::ofChanges(edited));
+    const SessionChange notice = SessionChange::ofChanges(edited);
+    recompute(notice);
+    Q_EMIT changed(notice);
     Q_EMIT undoChanged();
     return true;
 }
@@ -112,7 +127,7 @@ void CompetitionSession::noticed(const ChangeList& changes, bool fromWebsite) {
         ruleView_ = viewRules(record_->rules);
     SessionChange notice = SessionChange::ofChanges(changes);
     notice.fromWebsite = fromWebsite;
-    recompute();
+    recompute(notice);
     Q_EMIT changed(notice);
 }
 

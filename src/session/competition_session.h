@@ -105,7 +105,8 @@ class CompetitionSession : public QObject {
     // Lays changes over the record and tells the views.
     // Tells the views of changes laid over the record.
     void noticed(const ChangeList& changes, bool fromWebsite);
-    void recompute();
+    // Recomputes the results after `change`, the one change since they were last computed.
+    void recompute(const SessionChange& change);
     void takeStep(bool undoing);
     void queueSave(const ChangeList& changes, const std::string& time);
     void save();
