@@ -1,17 +1,13 @@
-// Saving one changed catch of a generated national championship (21 teams × 6 zones, 3 days,
-// every catch entered): the flattening and diff alone, patching the catch into the record in
-// place (also at 210 teams: its cost must not grow with the record), and the whole save into a
-// real vangbord.db (diff, one transaction with the record and its outbox row).
+// One changed catch of a generated national championship (21 teams × 6 zones, 3 days, every
+// catch entered): flattening and diffing the whole record (what a first upload and the tests'
+// oracle do), and patching the catch into the record in place (also at 210 teams: its cost
+// must not grow with the record). The save through the engine is in bench_sync.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 
 #include "entries/entries.h"
-#include "store/competition_store.h"
 #include "support/championship.h"
 
 namespace {
@@ -56,37 +52,5 @@ void BM_PatchOneCatch(benchmark::State& state) {
 }
 BENCHMARK(BM_PatchOneCatch)->Arg(21)->Arg(210)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveChangedCatch(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench_store";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    vb::DatabaseStore store(folder.path());
-    store.loaded().waitForFinished();
-    vb::CompetitionRecord saved = championship();
-    vb::EntryMap savedEntries = vb::toEntries(saved);
-    store.save(saved).waitForFinished();
-
-    std::vector<double> millis;
-    double weight = 1;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        vb::CompetitionRecord edited = withChangedCatch(saved, weight += 0.5);
-        vb::EntryMap entries = vb::toEntries(edited, savedEntries);
-        std::vector<vb::SyncEntry> queued;
-        for (auto& change : vb::diffEntries(savedEntries, entries))
-            queued.push_back({change.key, change.value, "2025-03-01T08:15:00.000Z", "Ann"});
-        // The bench waits for the database; the program takes the result with a continuation.
-        store.saveWithOutbox(edited, edited.id, queued).waitForFinished();
-        millis.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        saved = std::move(edited);
-        savedEntries = std::move(entries);
-    }
-    std::sort(millis.begin(), millis.end());
-    state.counters["median_ms"] = millis.empty() ? 0 : millis[millis.size() / 2];
-}
-BENCHMARK(BM_SaveChangedCatch)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
