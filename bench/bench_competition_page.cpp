@@ -14,9 +14,9 @@ namespace {
 void BM_RenameAnglerKeystroke(benchmark::State& state) {
     const int teams = static_cast<int>(state.range(0));
     CompetitionPage* page = program().openOn(teams, CompetitionTab::teams);
-    const Competition& competition = page->state().competition();
+    const Competition& competition = page->session().competition();
     const Angler* angler =
-        scheduledAngler(page->state().rules(), competition, competition.teams.back().id, "A", 1);
+        scheduledAngler(page->session().rules(), competition, competition.teams.back().id, "A", 1);
     auto* field = page->tabWidget()->findChild<QLineEdit*>(QString::fromStdString("name:" + angler->id));
     if (!field) return state.SkipWithError("no name field");
     timeKeystrokes(state, field, Qt::Key_E);

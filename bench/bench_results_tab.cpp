@@ -20,9 +20,9 @@ void BM_ResultsTabShownAfterACatchChanged(benchmark::State& state) {
         [&] {
             scoreCards->click();
             BenchProgram::settle();
-            const auto& [anglerId, entry] = *page->state().competition().days.front().catches.begin();
-            const double kg = groupCatch(page->state().ruleView(), &entry, "").weightKg;
-            page->state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, kg + extra});
+            const auto& [anglerId, entry] = *page->session().competition().days.front().catches.begin();
+            const double kg = groupCatch(page->session().ruleView(), &entry, "").weightKg;
+            page->session().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, kg + extra});
             extra = -extra;
             BenchProgram::settle();
         });

@@ -56,18 +56,18 @@ const char* tabKey(CompetitionTab tab) {
     return "";
 }
 
-QWidget* makeTab(CompetitionTab tab, AppServices& services, CompetitionSession& state, QWidget* parent) {
+QWidget* makeTab(CompetitionTab tab, AppServices& services, CompetitionSession& session, QWidget* parent) {
     switch (tab) {
         case CompetitionTab::teams:
-            return new TeamsTab(services, state, parent);
+            return new TeamsTab(services, session, parent);
         case CompetitionTab::draw:
-            return new DrawTab(services, state, parent);
+            return new DrawTab(services, session, parent);
         case CompetitionTab::scoreCards:
-            return new ScoreCardsTab(services, state, parent);
+            return new ScoreCardsTab(services, session, parent);
         case CompetitionTab::results:
-            return new ResultsTab(services, state, parent);
+            return new ResultsTab(services, session, parent);
         case CompetitionTab::rules:
-            return new RulesTab(services, state, parent);
+            return new RulesTab(services, session, parent);
     }
     return nullptr;
 }
@@ -114,7 +114,7 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     : QWidget(parent),
       services_(services),
       back_(std::move(back)),
-      state_(std::make_unique<CompetitionSession>(services.sync, services.accounts, std::move(id))) {
+      session_(std::make_unique<CompetitionSession>(services.sync, services.accounts, std::move(id))) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(this);
@@ -151,11 +151,11 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     toolbar->addLayout(titles);
     toolbar->addWidget(statusNote_, 1);
     toolbar->addStretch(0);
-    if (!state_->readOnly()) {
-        publish_ = new PublishPanel(services_, *state_, content_);
+    if (!session_->readOnly()) {
+        publish_ = new PublishPanel(services_, *session_, content_);
         toolbar->addWidget(publish_);
     }
-    if (!state_->readOnly()) {
+    if (!session_->readOnly()) {
         toolbar->addWidget(undo_);
         toolbar->addWidget(redo_);
     } else {
@@ -196,17 +196,17 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     column->addWidget(tabStack_, 1);
     // Takes the height while there is no tab (downloading), so the toolbar stays on top.
     column->addStretch(0);
-    if (state_->readOnly()) new PointerGuard(tabStack_, this);
+    if (session_->readOnly()) new PointerGuard(tabStack_, this);
 
     connect(backButton_, &QPushButton::clicked, this, [this] { back_(); });
-    connect(state_.get(), &CompetitionSession::changed, this, [this](const SessionChange& change) {
+    connect(session_.get(), &CompetitionSession::changed, this, [this](const SessionChange& change) {
         if (change.whole || change.details) updateHeading();
     });
-    connect(state_.get(), &CompetitionSession::saveStateChanged, this, &CompetitionPage::updateSaving);
-    connect(state_.get(), &CompetitionSession::undoChanged, this, &CompetitionPage::updateUndo);
+    connect(session_.get(), &CompetitionSession::saveStateChanged, this, &CompetitionPage::updateSaving);
+    connect(session_.get(), &CompetitionSession::undoChanged, this, &CompetitionPage::updateUndo);
     connect(undo_, &QPushButton::clicked, this, [this] { takeBack(true); });
     connect(redo_, &QPushButton::clicked, this, [this] { takeBack(false); });
-    if (!state_->readOnly()) {
+    if (!session_->readOnly()) {
         const auto shortcut = [this](const QKeySequence& keys, bool undoing) {
             auto* made = new QShortcut(keys, this, [this, undoing] { takeBack(undoing); });
             made->setContext(Qt::WidgetWithChildrenShortcut);
@@ -218,9 +218,9 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
         qApp->installEventFilter(this);
     }
     // A keystroke after leaving a field is a new step.
-    connect(qApp, &QApplication::focusChanged, this, [this] { state_->endTyping(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { session_->endTyping(); });
     // Deleted on the website: nothing is left to show.
-    connect(state_.get(), &CompetitionSession::removed, this, [this] { back_(); });
+    connect(session_.get(), &CompetitionSession::removed, this, [this] { back_(); });
     connect(&services_.language, &Language::changed, this, &CompetitionPage::retranslate);
     setStatus(Status::loading);
     retranslate();
@@ -243,7 +243,7 @@ bool CompetitionPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CompetitionPage::takeBack(bool undoing) {
-    CompetitionSession& session = *state_;
+    CompetitionSession& session = *session_;
     if (undoing ? !session.canUndo() : !session.canRedo()) return;
     auto act = [page = QPointer<CompetitionPage>(this), undoing] {
         if (!page) return;
@@ -252,7 +252,7 @@ void CompetitionPage::takeBack(bool undoing) {
         QWidget* field = QApplication::focusWidget();
         const bool inPage = field && page->isAncestorOf(field);
         if (inPage) field->clearFocus();
-        undoing ? page->state_->undo() : page->state_->redo();
+        undoing ? page->session_->undo() : page->session_->redo();
         if (inPage && field) field->setFocus(Qt::OtherFocusReason);
     };
     if (undoing ? session.undoReplacesOthers() : session.redoReplacesOthers())
@@ -264,11 +264,11 @@ void CompetitionPage::takeBack(bool undoing) {
 void CompetitionPage::askToLeave(std::function<void()> leave) {
     // Waiting edits go to the sync engine as the session ends; only after a failed save is
     // there something to try again and, failing that, to ask about.
-    if (!state_->saveFailure()) return leave();
-    on(this, state_->saveNow()).finally([this, leave](std::exception_ptr failure) {
+    if (!session_->saveFailure()) return leave();
+    on(this, session_->saveNow()).finally([this, leave](std::exception_ptr failure) {
         if (!failure) return leave();
         ConfirmBox(this, services_.language, services_.language.text("discardUnsaved"), [this, leave] {
-            state_->discardUnsaved();
+            session_->discardUnsaved();
             leave();
         });
     });
@@ -281,7 +281,7 @@ CompetitionPage::~CompetitionPage() {
 
 void CompetitionPage::load() {
     using Loaded = std::optional<CompetitionRecord>;
-    const std::string& id = state_->id();
+    const std::string& id = session_->id();
     on(this, services_.store.get(id))
         .then([this, id](Loaded record) {
             if (record) return QtFuture::makeReadyFuture(std::move(record));
@@ -299,13 +299,13 @@ void CompetitionPage::load() {
                 setStatus(Status::downloadFailed);
                 return;
             }
-            state_->open(std::move(*record));
+            session_->open(std::move(*record));
             opened();
         });
 }
 
 void CompetitionPage::opened() {
-    const Competition& competition = state_->competition();
+    const Competition& competition = session_->competition();
     const bool drawn = std::any_of(competition.days.begin(), competition.days.end(),
                                    [](const CompetitionDay& day) { return !day.subZones.empty(); });
     setStatus(Status::open);
@@ -321,8 +321,8 @@ void CompetitionPage::setStatus(Status status) {
     setStyleRole(statusNote_, "muted", status != Status::downloadFailed);
     setStyleRole(statusNote_, "error", status == Status::downloadFailed);
     if (publish_) publish_->setVisible(open);
-    saving_->setVisible(open && !state_->readOnly());
-    readOnlyNote_->setVisible(open && state_->readOnly());
+    saving_->setVisible(open && !session_->readOnly());
+    readOnlyNote_->setVisible(open && session_->readOnly());
     tabBar_->setVisible(open);
     tabStack_->setVisible(open);
     updateHeading();
@@ -348,7 +348,7 @@ void CompetitionPage::showTab(CompetitionTab tab) {
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         // Made in place: moved in afterwards, every widget of the tab would take the style again.
-        QWidget* made = makeTab(tab, services_, *state_, area->viewport());
+        QWidget* made = makeTab(tab, services_, *session_, area->viewport());
         made->setObjectName(QStringLiteral("tab-") + QLatin1String(tabKey(tab)));
         area->setWidget(made);
         tabStack_->addWidget(area);
@@ -363,18 +363,18 @@ void CompetitionPage::showTab(CompetitionTab tab) {
 }
 
 void CompetitionPage::updateHeading() {
-    if (!state_->isOpen()) return;
-    heading_->setText(qtText(state_->record().name));
-    const QString section = qtText(sectionLabel(state_->competition(), services_.language.lang()));
+    if (!session_->isOpen()) return;
+    heading_->setText(qtText(session_->record().name));
+    const QString section = qtText(sectionLabel(session_->competition(), services_.language.lang()));
     section_->setText(section);
     section_->setVisible(status_ == Status::open && !section.isEmpty());
 }
 
 void CompetitionPage::updateSaving() {
     const Language& language = services_.language;
-    const auto& failure = state_->saveFailure();
+    const auto& failure = session_->saveFailure();
     saving_->setText(failure                ? language.text("notSaved", {{"reason", *failure}})
-                     : state_->pending() ? language.text("saving")
+                     : session_->pending() ? language.text("saving")
                                          : language.text("saved"));
     setStyleRole(saving_, "muted", !failure);
     setStyleRole(saving_, "error", failure.has_value());
@@ -390,7 +390,7 @@ void CompetitionPage::updateUndo() {
         button->setToolTip(text);
         button->setAccessibleName(text);
     };
-    const CompetitionSession& session = *state_;
+    const CompetitionSession& session = *session_;
     describe(undo_, session.canUndo(), "undo", "undoWhat", session.canUndo() ? &session.undoLabel() : nullptr);
     describe(redo_, session.canRedo(), "redo", "redoWhat", session.canRedo() ? &session.redoLabel() : nullptr);
 }

@@ -34,7 +34,7 @@ class CompetitionPage : public QWidget, public LeavingPage {
     // Hands waiting edits to the sync engine.
     ~CompetitionPage() override;
 
-    CompetitionSession& state() { return *state_; }
+    CompetitionSession& session() { return *session_; }
     // After a failed save, tries once more and asks before the edits that could not be saved
     // are dropped.
     void askToLeave(std::function<void()> leave) override;
@@ -60,11 +60,11 @@ class CompetitionPage : public QWidget, public LeavingPage {
 
     AppServices& services_;
     std::function<void()> back_;
-    std::unique_ptr<CompetitionSession> state_;
+    std::unique_ptr<CompetitionSession> session_;
     Status status_ = Status::loading;
     CompetitionTab tab_ = CompetitionTab::teams;
 
-    QWidget* content_;  // everything shown; goes before the state it refers to
+    QWidget* content_;  // everything shown; goes before the session it refers to
     QPushButton* backButton_;
     QLabel* heading_;
     QLabel* section_;

@@ -52,8 +52,8 @@ void showStored(QLineEdit* field, const std::string& stored, bool trimmed) {
 
 }  // namespace
 
-DetailsCard::DetailsCard(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QFrame(parent), services_(services), state_(state) {
+DetailsCard::DetailsCard(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QFrame(parent), services_(services), session_(session) {
     setObjectName("detailsCard");
     setStyleRole(this, "card");
     auto* column = new QVBoxLayout(this);
@@ -121,7 +121,7 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionSession& state, QWidg
         });
         if (!officials_.empty()) officials_.back().name->setFocus();
     });
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.whole || change.details) refresh();
     });
     connect(&services_.language, &Language::changed, this, &DetailsCard::retranslate);
@@ -153,8 +153,8 @@ bool DetailsCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DetailsCard::refresh() {
-    if (!state_.isOpen()) return;
-    const Competition& c = state_.competition();
+    if (!session_.isOpen()) return;
+    const Competition& c = session_.competition();
     showStored(venue_, c.venue, true);
     showStored(dates_, c.dates, true);
     // The field keeps its own text while it is edited; names stored from elsewhere show again.
@@ -173,8 +173,8 @@ void DetailsCard::refresh() {
 }
 
 void DetailsCard::refreshSummary() {
-    if (!state_.isOpen()) return;
-    const Competition& c = state_.competition();
+    if (!session_.isOpen()) return;
+    const Competition& c = session_.competition();
     QStringList parts;
     for (const std::string* part : {&c.venue, &c.dates})
         if (!part->empty()) parts << qtText(*part);
@@ -233,18 +233,18 @@ void DetailsCard::rebuildOfficials(std::size_t count) {
 }
 
 void DetailsCard::changeDetails(const std::string& field, const std::function<void(Competition&)>& change) {
-    if (!state_.isOpen()) return;
-    Competition details = competitionDetails(state_.competition());
+    if (!session_.isOpen()) return;
+    Competition details = competitionDetails(session_.competition());
     change(details);
-    state_.apply(edit::SetDetails{std::move(details), field});
+    session_.apply(edit::SetDetails{std::move(details), field});
 }
 
 void DetailsCard::storeOrganisers() {
     const std::vector<std::string> names = splitNames(organisers_->text());
     changeDetails("organisers", [&](Competition& c) { c.organisers = names; });
     // Shows the names as stored, also when they were stored already.
-    organisers_->setText(joinNames(state_.competition().organisers));
-    shownOrganisers_ = state_.competition().organisers;
+    organisers_->setText(joinNames(session_.competition().organisers));
+    shownOrganisers_ = session_.competition().organisers;
 }
 
 void DetailsCard::retranslate() {

@@ -23,7 +23,7 @@ class SelectList;
 class DetailsCard : public QFrame {
     Q_OBJECT
   public:
-    DetailsCard(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    DetailsCard(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
     bool isOpen() const;
     void setOpen(bool open);
@@ -49,7 +49,7 @@ class DetailsCard : public QFrame {
     void storeOrganisers();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     QPushButton* toggle_;
     QLabel* summary_;
     QWidget* form_;

@@ -29,8 +29,8 @@ constexpr int kCardSpacing = 12;
 
 }  // namespace
 
-DrawTab::DrawTab(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+DrawTab::DrawTab(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 16);
     column->setSpacing(10);
@@ -55,22 +55,22 @@ DrawTab::DrawTab(AppServices& services, CompetitionSession& state, QWidget* pare
     dayPdf_ = new PdfButton(
         services_.language, dayText,
         [this, dayText] {
-            return qtText(state_.record().name) + QStringLiteral(" - ") + services_.language.text("draw") +
+            return qtText(session_.record().name) + QStringLiteral(" - ") + services_.language.text("draw") +
                    QLatin1Char(' ') + dayText();
         },
-        [this] { return drawPdf(state_.record(), translator(), {day_}); }, PdfButton::Style::secondary,
+        [this] { return drawPdf(session_.record(), translator(), {day_}); }, PdfButton::Style::secondary,
         pdfs_);
     dayPdf_->setObjectName("dayPdf");
     pdfRow->addWidget(dayPdf_);
     allDaysPdf_ = new PdfButton(
         services_.language, [this] { return services_.language.text("allDays"); },
         [this] {
-            return qtText(state_.record().name) + QStringLiteral(" - ") + services_.language.text("draw");
+            return qtText(session_.record().name) + QStringLiteral(" - ") + services_.language.text("draw");
         },
         [this] {
             std::vector<int> days;
-            for (const CompetitionDay& day : state_.competition().days) days.push_back(day.day);
-            return drawPdf(state_.record(), translator(), days);
+            for (const CompetitionDay& day : session_.competition().days) days.push_back(day.day);
+            return drawPdf(session_.record(), translator(), days);
         },
         PdfButton::Style::secondary, pdfs_);
     allDaysPdf_->setObjectName("allDaysPdf");
@@ -110,14 +110,14 @@ DrawTab::DrawTab(AppServices& services, CompetitionSession& state, QWidget* pare
     connect(undoButton_, &QPushButton::clicked, this, &DrawTab::undo);
     connect(daySelector_, &SegmentedControl::chosen, this, &DrawTab::chooseDay);
     // Catches, penalties and the details are not on this tab.
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.whole || change.rules || change.drawOrder || !change.days.empty() || !change.teams.empty() ||
             !change.anglers.empty())
             refresh();
     });
     connect(&services_.language, &Language::changed, this, &DrawTab::refresh);
 
-    if (!state_.competition().days.empty()) day_ = state_.competition().days.front().day;
+    if (!session_.competition().days.empty()) day_ = session_.competition().days.front().day;
     refresh();
 }
 
@@ -133,7 +133,7 @@ Translate DrawTab::translator() const {
 }
 
 void DrawTab::refresh() {
-    const Competition& competition = state_.competition();
+    const Competition& competition = session_.competition();
     const Language& language = services_.language;
 
     days_.clear();
@@ -146,12 +146,12 @@ void DrawTab::refresh() {
     daySelector_->setCurrent(static_cast<int>(std::find(days_.begin(), days_.end(), day_) - days_.begin()));
     daySelector_->setVisible(!days_.empty());
 
-    const std::vector<DrawProblem> problems = drawProblems(state_.rules(), competition);
+    const std::vector<DrawProblem> problems = drawProblems(session_.rules(), competition);
     const bool drawn = competition.drawOrder.has_value();
     drawButton_->setText(language.text(drawn ? "redraw" : "makeDraw"));
     // A viewer's draw would change nothing.
-    drawButton_->setEnabled(problems.empty() && validateRuleSet(state_.rules()).empty() &&
-                            !state_.readOnly());
+    drawButton_->setEnabled(problems.empty() && validateRuleSet(session_.rules()).empty() &&
+                            !session_.readOnly());
     undoButton_->setText(language.text("undoDraw"));
     undoButton_->setVisible(undoOrder_.has_value());
     pdfs_->setVisible(drawn);
@@ -161,7 +161,7 @@ void DrawTab::refresh() {
     }
 
     QStringList example;
-    if (const RuleView& rules = state_.ruleView(); !rules.zones.empty())
+    if (const RuleView& rules = session_.ruleView(); !rules.zones.empty())
         for (int day : days_) example << qtText(zoneOnDay(rules, rules.zones.front(), day));
     hint_->setText(
         language.text("rotationHint", {{"example", stdText(example.join(QStringLiteral(" → ")))}}));
@@ -200,7 +200,7 @@ void DrawTab::refresh() {
 
 void DrawTab::refreshTeams() {
     QStringList names;
-    for (const Team& team : state_.competition().teams) names << qtText(team.name);
+    for (const Team& team : session_.competition().teams) names << qtText(team.name);
     const QStringList shown = teamNames_->stringList();
     if (names == shown) return;
     if (names.size() == shown.size()) {
@@ -213,8 +213,8 @@ void DrawTab::refreshTeams() {
 }
 
 void DrawTab::refreshCards() {
-    const Competition& competition = state_.competition();
-    const std::vector<std::string>& zones = state_.ruleView().zones;
+    const Competition& competition = session_.competition();
+    const std::vector<std::string>& zones = session_.ruleView().zones;
     bool rebuilt = false;
     const bool sameZones =
         std::equal(cards_.begin(), cards_.end(), zones.begin(), zones.end(),
@@ -227,7 +227,7 @@ void DrawTab::refreshCards() {
         cards_.clear();
         for (const std::string& zone : zones)
             cards_.push_back(new DrawZoneCard(
-                services_.language, state_, teamNames_, zone,
+                services_.language, session_, teamNames_, zone,
                 [this](const Edit& edit) { hand(edit); }, cardArea_));
         rebuilt = true;
     }
@@ -242,12 +242,12 @@ void DrawTab::refreshCards() {
         const CompetitionDay* day = findDay(competition, day_);
         CardsContext context{competition.teams,
                              competition.anglers,
-                             state_.rules(),
+                             session_.rules(),
                              day_,
                              day ? day->substitutes : std::nullopt,
                              services_.language.lang()};
         const bool sameContext = !rebuilt && cardsShownWith_ == context;
-        const DrawLookup lookup(state_.ruleView(), competition, services_.language);
+        const DrawLookup lookup(session_.ruleView(), competition, services_.language);
         for (DrawZoneCard* card : cards_) rebuilt = card->showDay(day_, lookup, sameContext) || rebuilt;
         if (!sameContext) cardsShownWith_ = std::move(context);
     }
@@ -298,7 +298,7 @@ void DrawTab::chooseDay(int index) {
 }
 
 void DrawTab::pressDraw() {
-    const Competition& competition = state_.competition();
+    const Competition& competition = session_.competition();
     if (!competition.drawOrder) {
         draw();
         return;
@@ -314,7 +314,7 @@ void DrawTab::pressDraw() {
 
 void DrawTab::draw() {
     closeConfirmation();
-    undoOrder_ = state_.competition().drawOrder;
+    undoOrder_ = session_.competition().drawOrder;
     hand(edit::MakeDraw{QRandomGenerator::global()->generate64()});
 }
 
@@ -337,7 +337,7 @@ void DrawTab::closeConfirmation() {
 
 void DrawTab::hand(const Edit& edit) {
     // Ignored (a viewer's): the selectors show the record again.
-    if (!state_.apply(edit)) refresh();
+    if (!session_.apply(edit)) refresh();
 }
 
 }  // namespace vb

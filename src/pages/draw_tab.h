@@ -31,7 +31,7 @@ class SegmentedControl;
 class DrawTab : public QWidget {
     Q_OBJECT
   public:
-    DrawTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    DrawTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
     ~DrawTab() override;
 
     int selectedDay() const { return day_; }
@@ -67,7 +67,7 @@ class DrawTab : public QWidget {
     void hand(const Edit& edit);
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     int day_ = 1;
     std::vector<int> days_;               // the day numbers the selector shows
     std::optional<DrawOrder> undoOrder_;  // what "Undo draw" goes back to

@@ -60,13 +60,13 @@ const QString& DrawLookup::reserveOption(const Angler& reserve) const {
     return option->second;
 }
 
-DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionSession& state, QAbstractItemModel* teams,
+DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionSession& session, QAbstractItemModel* teams,
                            std::string zone,
                            std::function<void(const Edit&)> change,
                            QWidget* parent)
     : QFrame(parent),
       language_(language),
-      state_(state),
+      session_(session),
       teams_(teams),
       zone_(std::move(zone)),
       change_(std::move(change)),
@@ -83,7 +83,7 @@ DrawZoneCard::DrawZoneCard(const Language& language, const CompetitionSession& s
 bool DrawZoneCard::showDay(int day, const DrawLookup& lookup, bool changedRowsOnly) {
     day_ = day;
     heading_->setText(language_.text("zone") + QLatin1Char(' ') + qtText(zone_));
-    const Competition& competition = state_.competition();
+    const Competition& competition = session_.competition();
     std::vector<const Slot*> slots;
     Shape shape;
     if (const CompetitionDay* d = findDay(competition, day)) {
@@ -196,7 +196,7 @@ void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& looku
     std::string teamId;
     if (!row.filler) {
         row.position = pegPosition(slot.peg, zone_);
-        if (const auto* order = zoneOrder(state_.competition(), day_, zone_);
+        if (const auto* order = zoneOrder(session_.competition(), day_, zone_);
             order && row.position < order->size())
             teamId = (*order)[row.position];
     }
@@ -222,8 +222,8 @@ void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& looku
 
 void DrawZoneCard::updateAngler(Row& row, const Slot& slot, const std::string& teamId,
                                 const DrawLookup& lookup) {
-    const Competition& competition = state_.competition();
-    const RuleView& rules = state_.ruleView();
+    const Competition& competition = session_.competition();
+    const RuleView& rules = session_.ruleView();
     const CompetitionDay* day = findDay(competition, day_);
     const std::string slotAngler = slot.kind == SlotKind::angler ? slot.anglerId : std::string();
 
@@ -293,7 +293,7 @@ ChoiceBox* DrawZoneCard::makeAnglerChoice(Row& row, std::size_t index) {
 }
 
 void DrawZoneCard::chooseTeam(std::size_t index, int teamIndex) {
-    const Competition& competition = state_.competition();
+    const Competition& competition = session_.competition();
     if (index >= rows_.size() || teamIndex < 0 ||
         static_cast<std::size_t>(teamIndex) >= competition.teams.size())
         return;

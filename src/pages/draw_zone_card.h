@@ -23,7 +23,7 @@ namespace vb {
 class ChoiceBox;
 class Language;
 
-// Lookups of one redraw, shared by the cards; they point into the state's record.
+// Lookups of one redraw, shared by the cards; they point into the session's record.
 struct DrawLookup {
     std::unordered_map<std::string_view, int> teamIndex;  // team id → position in team order
     std::unordered_map<std::string_view, const Angler*> anglers;
@@ -46,12 +46,12 @@ class DrawZoneCard : public QFrame {
   public:
     // `teams` lists the team names in team order (shared by every team selector); `change`
     // hands a change of the competition to the page.
-    DrawZoneCard(const Language& language, const CompetitionSession& state, QAbstractItemModel* teams,
+    DrawZoneCard(const Language& language, const CompetitionSession& session, QAbstractItemModel* teams,
                  std::string zone, std::function<void(const Edit&)> change,
                  QWidget* parent = nullptr);
 
     const std::string& zone() const { return zone_; }
-    // Shows the zone on `day` as the state's record has it. With `changedRowsOnly` a row whose
+    // Shows the zone on `day` as the session's record has it. With `changedRowsOnly` a row whose
     // team and slot are what it shows already is left alone (the caller knows that nothing
     // else it shows has changed). True when the rows were built anew (the focus order then
     // needs setting again).
@@ -85,7 +85,7 @@ class DrawZoneCard : public QFrame {
     void chooseAngler(std::size_t index, int option);
 
     const Language& language_;
-    const CompetitionSession& state_;
+    const CompetitionSession& session_;
     QAbstractItemModel* teams_;
     std::string zone_;
     std::function<void(const Edit&)> change_;

@@ -34,8 +34,8 @@ QString publishFailureText(const Language& language, std::exception_ptr failure)
     }
 }
 
-PublishPanel::PublishPanel(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+PublishPanel::PublishPanel(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     publish_ = new QPushButton(this);
     publish_->setObjectName("publish");
     setStyleRole(publish_, "primary");
@@ -78,24 +78,24 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionSession& state, QWi
     connect(copyLink_, &QPushButton::clicked, this, &PublishPanel::copyLink);
     connect(open_, &QPushButton::clicked, this, &PublishPanel::openPage);
     connect(unpublish_, &QPushButton::clicked, this, &PublishPanel::askUnpublish);
-    connect(&state_, &CompetitionSession::changed, this, &PublishPanel::update);
+    connect(&session_, &CompetitionSession::changed, this, &PublishPanel::update);
     connect(&services_.language, &Language::changed, this, &PublishPanel::update);
     update();
 }
 
 void PublishPanel::publish() {
-    if (busy_ || !state_.isOpen()) return;
+    if (busy_ || !session_.isOpen()) return;
     busy_ = true;
     setNote({});
-    const std::string slug = publishSlug(state_.record());
-    const Json document = buildResultsDocument(state_.record(), state_.results());
+    const std::string slug = publishSlug(session_.record());
+    const Json document = buildResultsDocument(session_.record(), session_.results());
     on(this, services_.publish.publish(document)).finally([this, slug](std::exception_ptr failure) {
         busy_ = false;
         if (failure) return setNote({}, publishFailureText(services_.language, failure));
-        PublishInfo info = state_.competition().publish.value_or(PublishInfo{});
+        PublishInfo info = session_.competition().publish.value_or(PublishInfo{});
         info.slug = slug;
         info.publishedAt = nowIso();
-        state_.apply(edit::SetPublication{std::move(info)});
+        session_.apply(edit::SetPublication{std::move(info)});
         setNote("publishedOk");
     });
     update();
@@ -108,14 +108,14 @@ void PublishPanel::askUnpublish() {
 }
 
 void PublishPanel::unpublish() {
-    if (busy_ || !state_.isOpen() || !state_.competition().publish) return;
+    if (busy_ || !session_.isOpen() || !session_.competition().publish) return;
     busy_ = true;
     setNote({});
-    on(this, services_.publish.unpublish(state_.competition().publish->slug))
+    on(this, services_.publish.unpublish(session_.competition().publish->slug))
         .finally([this](std::exception_ptr failure) {
             busy_ = false;
             if (failure) return setNote({}, publishFailureText(services_.language, failure));
-            state_.apply(edit::SetPublication{std::nullopt});
+            session_.apply(edit::SetPublication{std::nullopt});
             setNote("unpublishedOk");
         });
     update();
@@ -131,8 +131,8 @@ void PublishPanel::openPage() {
 }
 
 QString PublishPanel::address() const {
-    if (!state_.isOpen() || !state_.competition().publish) return {};
-    return qtText(services_.publish.pageAddress(state_.competition().publish->slug));
+    if (!session_.isOpen() || !session_.competition().publish) return {};
+    return qtText(services_.publish.pageAddress(session_.competition().publish->slug));
 }
 
 void PublishPanel::setNote(const QString& key, const QString& failure) {
@@ -143,7 +143,7 @@ void PublishPanel::setNote(const QString& key, const QString& failure) {
 
 void PublishPanel::update() {
     const Language& language = services_.language;
-    const bool published = state_.isOpen() && state_.competition().publish.has_value();
+    const bool published = session_.isOpen() && session_.competition().publish.has_value();
     publish_->setText(language.text(busy_ ? "making" : published ? "republish" : "publish"));
     publish_->setToolTip(language.text("publishHint"));
     publish_->setEnabled(!busy_);
@@ -155,7 +155,7 @@ void PublishPanel::update() {
     if (published)
         publishedAt_->setText(language.text(
             "publishedAt",
-            {{"when", stdText(language.shortDateTimeText(state_.competition().publish->publishedAt))}}));
+            {{"when", stdText(language.shortDateTimeText(session_.competition().publish->publishedAt))}}));
     copyLink_->setText(language.text("copyLink"));
     open_->setText(language.text("openSite"));
     unpublish_->setText(language.text("unpublish"));

@@ -23,7 +23,7 @@ QString publishFailureText(const Language& language, std::exception_ptr failure)
 class PublishPanel : public QWidget {
     Q_OBJECT
   public:
-    PublishPanel(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    PublishPanel(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
   private:
     void publish();
@@ -37,7 +37,7 @@ class PublishPanel : public QWidget {
     void update();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     bool busy_ = false;
     QString noteKey_;  // a message key, or empty with the failure text in failure_
     QString failure_;

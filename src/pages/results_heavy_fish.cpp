@@ -67,10 +67,10 @@ void choose(QComboBox* combo, const QString& value) {
 
 }  // namespace
 
-HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionSession& state, QWidget* parent)
+HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionSession& session, QWidget* parent)
     : QFrame(parent),
       services_(services),
-      state_(state),
+      session_(session),
       speciesChoices_(new QStandardItemModel(this)),
       anglerChoices_(new QStandardItemModel(this)) {
     setObjectName("heavyFish");
@@ -110,9 +110,9 @@ HeavyFishCard::HeavyFishCard(AppServices& services, CompetitionSession& state, Q
 
     connect(add_, &QPushButton::clicked, this, [this] {
         const std::vector<std::string> species =
-            speciesChoices(state_.ruleView(), state_.competition().heavyFish);
+            speciesChoices(session_.ruleView(), session_.competition().heavyFish);
         if (species.empty()) return;
-        state_.apply(edit::AddHeavyFish{{newUuid(), {}, species.front(), 0, {}}});
+        session_.apply(edit::AddHeavyFish{{newUuid(), {}, species.front(), 0, {}}});
     });
     refresh();
 }
@@ -122,11 +122,11 @@ void HeavyFishCard::addRow() {
     const QString suffix = QStringLiteral(":%1").arg(index);
     // Each control changes the entry shown in its row: rows and entries go by position.
     auto edit = [this, index](const char* field, auto change) {
-        const auto& entries = state_.competition().heavyFish;
+        const auto& entries = session_.competition().heavyFish;
         if (index >= static_cast<int>(entries.size())) return;
         HeavyFishEntry entry = entries[static_cast<std::size_t>(index)];
         change(entry);
-        state_.apply(edit::SetHeavyFish{std::move(entry), field});
+        session_.apply(edit::SetHeavyFish{std::move(entry), field});
     };
     Row row;
     row.species = new SelectList(rowArea_);
@@ -164,9 +164,9 @@ void HeavyFishCard::addRow() {
         edit("anglerId", [angler](HeavyFishEntry& entry) { entry.anglerId = angler; });
     });
     connect(row.remove, &QPushButton::clicked, this, [this, index] {
-        const auto& entries = state_.competition().heavyFish;
+        const auto& entries = session_.competition().heavyFish;
         if (index < static_cast<int>(entries.size()))
-            state_.apply(edit::RemoveHeavyFish{entries[static_cast<std::size_t>(index)].id});
+            session_.apply(edit::RemoveHeavyFish{entries[static_cast<std::size_t>(index)].id});
     });
 
     const int line = index + 1;  // under the heads
@@ -196,9 +196,9 @@ void HeavyFishCard::removeLastRow() {
 
 void HeavyFishCard::refresh() {
     const Language& language = services_.language;
-    const Competition& competition = state_.competition();
+    const Competition& competition = session_.competition();
     const std::vector<HeavyFishEntry>& entries = competition.heavyFish;
-    const int decimals = state_.ruleView().weightDecimals;
+    const int decimals = session_.ruleView().weightDecimals;
 
     title_->setText(language.text("heavyFishTitle"));
     hint_->setText(language.text("heavyFishHint"));
@@ -209,7 +209,7 @@ void HeavyFishCard::refresh() {
     weightHead_->setText(language.text("weight"));
     add_->setText(QStringLiteral("+ ") + language.text("addHeavyFish"));
 
-    const std::vector<std::string> species = speciesChoices(state_.ruleView(), entries);
+    const std::vector<std::string> species = speciesChoices(session_.ruleView(), entries);
     add_->setEnabled(!species.empty() && !competition.anglers.empty());
     empty_->setVisible(entries.empty());
     rowArea_->setVisible(!entries.empty());

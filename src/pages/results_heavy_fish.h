@@ -21,9 +21,9 @@ class SelectList;
 class HeavyFishCard : public QFrame {
     Q_OBJECT
   public:
-    HeavyFishCard(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    HeavyFishCard(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
-    // Shows the state's heavy fish, row by row; rows are added or removed at the end only.
+    // Shows the session's heavy fish, row by row; rows are added or removed at the end only.
     void refresh();
     // The controls in reading order.
     std::vector<QWidget*> focusOrder() const;
@@ -41,7 +41,7 @@ class HeavyFishCard : public QFrame {
     void removeLastRow();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     QLabel* title_;
     QLabel* hint_;
     QLabel* empty_;

@@ -41,8 +41,8 @@ std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
 
 }  // namespace
 
-ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     const Language& language = services_.language;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 16);
@@ -55,13 +55,13 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget
         auto* button = new PdfButton(
             language, [&language, key] { return language.text(key); },
             [this, &language, key] {
-                return qtText(state_.record().name) + QStringLiteral(" - ") + language.text(key);
+                return qtText(session_.record().name) + QStringLiteral(" - ") + language.text(key);
             },
             [this, &language, document] {
                 const Translate inLanguage = [&language](std::string_view message, const Json& values) {
                     return vb::translate(message, values, language.lang());
                 };
-                return document(state_.record(), state_.results(), inLanguage);
+                return document(session_.record(), session_.results(), inLanguage);
             },
             style, parent);
         button->setObjectName(QStringLiteral("pdf:") + QLatin1String(key));
@@ -107,7 +107,7 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget
     medalView_->setObjectName("medalView");
     column->addWidget(medalView_);
 
-    heavyFish_ = new HeavyFishCard(services_, state_, this);
+    heavyFish_ = new HeavyFishCard(services_, session_, this);
     column->addWidget(heavyFish_);
     column->addStretch(1);
 
@@ -116,7 +116,7 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget
         showSegment();
         fixTabOrder();
     });
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.affectsResults() || change.details || !change.heavyFish.empty()) refresh();
     });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
@@ -125,7 +125,7 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& state, QWidget
 
 void ResultsTab::refresh() {
     const Language& language = services_.language;
-    medals_ = computeMedals(state_.ruleView(), state_.competition(), state_.results(), language.lang());
+    medals_ = computeMedals(session_.ruleView(), session_.competition(), session_.results(), language.lang());
     if (!medals_ && segment_ == Segment::medals) segment_ = Segment::teams;
 
     QStringList labels{language.text("teamResults"), language.text("individual")};
@@ -150,15 +150,15 @@ void ResultsTab::showSegment() {
         case Segment::individual:
             return showIndividual();
         case Segment::medals:
-            return medalView_->setMedals(*medals_, ResultNames(state_.competition()),
-                                         state_.ruleView().weightDecimals);
+            return medalView_->setMedals(*medals_, ResultNames(session_.competition()),
+                                         session_.ruleView().weightDecimals);
     }
 }
 
 void ResultsTab::showTeams() {
     const Language& language = services_.language;
-    const Competition& competition = state_.competition();
-    const int decimals = state_.ruleView().weightDecimals;
+    const Competition& competition = session_.competition();
+    const int decimals = session_.ruleView().weightDecimals;
     const ResultNames names(competition);
 
     std::vector<ResultColumn> columns{{language.text("position"), true},
@@ -171,7 +171,7 @@ void ResultsTab::showTeams() {
     teamTable_->model().setColumns(std::move(columns));
 
     std::vector<const TeamResult*> teams;
-    for (const TeamResult& team : state_.results().teams) teams.push_back(&team);
+    for (const TeamResult& team : session_.results().teams) teams.push_back(&team);
     std::vector<ResultRow> rows;
     rows.reserve(teams.size());
     for (const TeamResult* team : byPosition(std::move(teams))) {
@@ -198,8 +198,8 @@ void ResultsTab::showTeams() {
 
 void ResultsTab::showIndividual() {
     const Language& language = services_.language;
-    const Competition& competition = state_.competition();
-    const int decimals = state_.ruleView().weightDecimals;
+    const Competition& competition = session_.competition();
+    const int decimals = session_.ruleView().weightDecimals;
     const ResultNames names(competition);
 
     std::vector<ResultColumn> columns{
@@ -212,7 +212,7 @@ void ResultsTab::showIndividual() {
     individualTable_->model().setColumns(std::move(columns));
 
     std::vector<const AnglerResult*> anglers;
-    for (const AnglerResult& angler : state_.results().anglers)
+    for (const AnglerResult& angler : session_.results().anglers)
         if (angler.fished) anglers.push_back(&angler);
     std::vector<ResultRow> rows;
     rows.reserve(anglers.size());

@@ -1,6 +1,6 @@
 #pragma once
 // The Results tab: team, individual and medal results, the result documents, and the
-// heaviest fish. It shows what the competition state computed; only the heaviest-fish card
+// heaviest fish. It shows what the competition session computed; only the heaviest-fish card
 // changes the record.
 
 #include <QWidget>
@@ -24,12 +24,12 @@ class SegmentedControl;
 class ResultsTab : public QWidget {
     Q_OBJECT
   public:
-    ResultsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    ResultsTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
   private:
     enum class Segment { teams, individual, medals };
 
-    // Everything again from the state: after every change and on a language switch.
+    // Everything again from the session: after every change and on a language switch.
     void refresh();
     // Fills the table of the chosen segment (the others wait until they are chosen).
     void showSegment();
@@ -38,7 +38,7 @@ class ResultsTab : public QWidget {
     void fixTabOrder();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     Segment segment_ = Segment::teams;
     std::optional<MedalResult> medals_;
     SegmentedControl* segments_;

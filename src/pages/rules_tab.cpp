@@ -24,8 +24,8 @@
 
 namespace vb {
 
-RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+RulesTab::RulesTab(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(10);
@@ -56,7 +56,7 @@ RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* pa
     editor_ = new RulesEditor(
         services_.language,
         [this](const RulesEditor::RulesChange& change) {
-            if (state_.isOpen()) state_.apply(rulesEdit(state_.rules(), change(state_.rules())));
+            if (session_.isOpen()) session_.apply(rulesEdit(session_.rules(), change(session_.rules())));
         },
         this);
     column->addWidget(editor_);
@@ -66,7 +66,7 @@ RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* pa
     connect(export_, &QPushButton::clicked, this, &RulesTab::exportRules);
     connect(import_, &QPushButton::clicked, this, &RulesTab::chooseImport);
     connect(reset_, &QPushButton::clicked, this, &RulesTab::resetToTemplate);
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.whole || change.rules) update();
     });
     connect(&services_.language, &Language::changed, this, &RulesTab::retranslate);
@@ -75,16 +75,16 @@ RulesTab::RulesTab(AppServices& services, CompetitionSession& state, QWidget* pa
 }
 
 void RulesTab::update() {
-    if (!state_.isOpen()) return;
-    const RuleSet& rules = state_.rules();
+    if (!session_.isOpen()) return;
+    const RuleSet& rules = session_.rules();
     const std::vector<RuleIssue> issues = validateRuleSet(rules);
     editor_->setRuleSet(rules, issues);
     const bool changedCount = issueCount_ != static_cast<int>(issues.size());
     issueCount_ = static_cast<int>(issues.size());
     save_->setEnabled(issues.empty());
     // Importing and resetting change the competition, which a viewer cannot.
-    import_->setVisible(!state_.readOnly());
-    reset_->setVisible(!state_.readOnly() && isBuiltInRuleSetId(rules.id()));
+    import_->setVisible(!session_.readOnly());
+    reset_->setVisible(!session_.readOnly() && isBuiltInRuleSetId(rules.id()));
     warning_->setVisible(!issues.empty());
     if (changedCount) retranslate();
 }
@@ -126,7 +126,7 @@ void RulesTab::showFailure(const std::exception_ptr& failure) {
 void RulesTab::saveToLibrary() {
     on(this, services_.store.listRuleSets())
         .then([this](const std::vector<RuleSet>& library) {
-            RuleSet rules = state_.rules();
+            RuleSet rules = session_.rules();
             const std::string id = rules.id();
             const auto entry = std::find_if(library.begin(), library.end(),
                                             [&](const RuleSet& stored) { return stored.id() == id; });
@@ -149,13 +149,13 @@ void RulesTab::storeInLibrary(const RuleSet& rules, bool newId) {
             if (failure) return showFailure(failure);
             // Later saves from this competition overwrite the same library entry.
             if (newId)
-                state_.apply(edit::SetRule{"id", rules.id()});
+                session_.apply(edit::SetRule{"id", rules.id()});
             showStatus("savedToLibrary", {{"name", rules.name()}});
         });
 }
 
 void RulesTab::exportRules() {
-    const RuleSet& rules = state_.rules();
+    const RuleSet& rules = session_.rules();
     on(this, saveFile(this, ruleSetFileName(rules), qtText(writeRuleSetFile(rules)), ruleSetFileFilter()))
         .always([this](const QFuture<QString>& done) {
             try {
@@ -178,10 +178,10 @@ void RulesTab::importFile(const QString& path) {
             if (!read) return showStatus(read.error(), Json::object(), true);
             const RuleSet imported = std::move(*read);
             const auto replace = [this, imported] {
-                state_.apply(edit::SetRules{imported});
+                session_.apply(edit::SetRules{imported});
                 showStatus("rulesImported", {{"name", imported.name()}});
             };
-            if (hasCatches(state_.competition()))
+            if (hasCatches(session_.competition()))
                 ConfirmBox(this, services_.language, services_.language.text("confirmReplaceRules"), replace);
             else
                 replace();
@@ -192,11 +192,11 @@ void RulesTab::importFile(const QString& path) {
 }
 
 void RulesTab::resetToTemplate() {
-    const RuleSet* original = builtInRuleSet(state_.rules().id());
+    const RuleSet* original = builtInRuleSet(session_.rules().id());
     if (!original) return;
     ConfirmBox(this, services_.language,
                services_.language.text("confirmResetRules", {{"name", original->name()}}),
-               [this, fresh = *original] { state_.apply(edit::SetRules{fresh}); });
+               [this, fresh = *original] { session_.apply(edit::SetRules{fresh}); });
 }
 
 }  // namespace vb

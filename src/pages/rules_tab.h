@@ -20,7 +20,7 @@ class RulesEditor;
 class RulesTab : public QWidget {
     Q_OBJECT
   public:
-    RulesTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    RulesTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
   private:
     void saveToLibrary();
@@ -36,7 +36,7 @@ class RulesTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     QPushButton* save_;
     QPushButton* export_;
     QPushButton* import_;

@@ -22,8 +22,8 @@
 
 namespace vb {
 
-ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 16);
     column->setSpacing(14);
@@ -37,14 +37,14 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, Q
     const Language& language = services_.language;
     const auto dayText = [this] { return services_.language.text("day") + ' ' + QString::number(day_); };
     const auto title = [this](const QString& document) {
-        return qtText(state_.record().name) + " - " + document;
+        return qtText(session_.record().name) + " - " + document;
     };
     const auto pdf = [this](bool blank) {
         const std::string lang = services_.language.lang();
         const Translate translate = [lang](std::string_view key, const Json& values) {
             return vb::translate(key, values, lang);
         };
-        return scoreCardsPdf(state_.record(), state_.results(), translate, day_, blank);
+        return scoreCardsPdf(session_.record(), session_.results(), translate, day_, blank);
     };
     blankPdf_ = new PdfButton(
         language, [this] { return services_.language.text("blankScoreCard"); },
@@ -73,14 +73,14 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& state, Q
 
     connect(days_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseDay);
     connect(zoneControl_, &SegmentedControl::chosen, this, &ScoreCardsTab::chooseZone);
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.scoresOnly())
             fillScores(change);
         else if (change.affectsResults())
             refresh();
     });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
-    if (state_.isOpen() && !state_.competition().days.empty()) day_ = state_.competition().days.front().day;
+    if (session_.isOpen() && !session_.competition().days.empty()) day_ = session_.competition().days.front().day;
     retranslate();
 }
 
@@ -95,8 +95,8 @@ void ScoreCardsTab::chooseZone(int index) {
 }
 
 void ScoreCardsTab::refresh() {
-    if (!state_.isOpen()) return;
-    const Competition& competition = state_.competition();
+    if (!session_.isOpen()) return;
+    const Competition& competition = session_.competition();
     const Language& language = services_.language;
 
     // Segments made anew (another number of days or zones) join the end of the focus chain.
@@ -150,7 +150,7 @@ void ScoreCardsTab::refresh() {
     if (day)
         for (const SubZone& subZone : day->subZones)
             if (subZone.zone == zone_) subZones.push_back(&subZone);
-    const CardColumns columns = cardColumns(state_.ruleView());
+    const CardColumns columns = cardColumns(session_.ruleView());
     const bool fitting =
         columns == columns_ && subZones.size() == cards_.size() &&
         std::equal(subZones.begin(), subZones.end(), cards_.begin(),
@@ -166,7 +166,7 @@ void ScoreCardsTab::refresh() {
         rebuilt = true;
     }
 
-    const std::vector<TeamResult>& teams = state_.results().teams;
+    const std::vector<TeamResult>& teams = session_.results().teams;
     if (!day || competition.teams.empty()) {
         if (teamCard_) {
             teamCard_->hide();
@@ -196,7 +196,7 @@ void ScoreCardsTab::rebuildCards(const std::vector<const SubZone*>& subZones, co
     columns_ = columns;
     for (const SubZone* subZone : subZones) {
         auto* card = new SubZoneCard(
-            *subZone, columns_, state_.readOnly(), [this](const CardEdit& edit) { write(edit); }, this);
+            *subZone, columns_, session_.readOnly(), [this](const CardEdit& edit) { write(edit); }, this);
         card->retranslate(services_.language);
         cardColumn_->addWidget(card);
         cards_.push_back(card);
@@ -209,7 +209,7 @@ void ScoreCardsTab::rebuildTeamCard(std::vector<std::string> teamIds) {
         teamCard_->deleteLater();
     }
     teamCard_ = new TeamPointsCard(
-        teamIds, state_.readOnly(), [this](const CardEdit& edit) { write(edit); }, this);
+        teamIds, session_.readOnly(), [this](const CardEdit& edit) { write(edit); }, this);
     teamCard_->retranslate(services_.language);
     // Below the sub-zone cards, above the closing stretch.
     auto* column = static_cast<QVBoxLayout*>(layout());
@@ -217,14 +217,14 @@ void ScoreCardsTab::rebuildTeamCard(std::vector<std::string> teamIds) {
 }
 
 void ScoreCardsTab::fill() {
-    const DayLookup lookup(state_.competition(), state_.ruleView(), state_.results(), day_, zone_);
+    const DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
     for (SubZoneCard* card : cards_) card->fill(lookup, services_.language);
     if (teamCard_) teamCard_->fill(lookup, services_.language);
 }
 
 void ScoreCardsTab::fillScores(const SessionChange& change) {
     // The team card's order follows the results; a new order needs the whole tab.
-    const std::vector<TeamResult>& teams = state_.results().teams;
+    const std::vector<TeamResult>& teams = session_.results().teams;
     if (teamCard_ && !std::equal(teams.begin(), teams.end(), teamCard_->teamIds().begin(),
                                  teamCard_->teamIds().end(),
                                  [](const TeamResult& team, const std::string& id) { return team.teamId == id; }))
@@ -234,7 +234,7 @@ void ScoreCardsTab::fillScores(const SessionChange& change) {
     for (const auto* scores : {&change.catches, &change.anglerPenalties})
         for (const auto& [day, id] : *scores)
             if (day == day_) anglers.insert(id);
-    const DayLookup lookup(state_.competition(), state_.ruleView(), state_.results(), day_, zone_);
+    const DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
     // A sub-zone's placings change with any of its scores; a filler repeats a peg of the day.
     for (SubZoneCard* card : cards_) {
         const auto& slots = card->subZone().slots;
@@ -263,7 +263,7 @@ void ScoreCardsTab::write(const CardEdit& edit) {
         return edit::SetTeamPenalty{day_, edit.id, edit.value};
     };
     // Refused (a viewer's, or a total no number can hold): the fields show the stored values again.
-    if (!state_.apply(toEdit())) fill();
+    if (!session_.apply(toEdit())) fill();
 }
 
 void ScoreCardsTab::setTabOrder() {

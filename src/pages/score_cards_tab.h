@@ -24,10 +24,10 @@ class SegmentedControl;
 class ScoreCardsTab : public QWidget {
     Q_OBJECT
   public:
-    ScoreCardsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    ScoreCardsTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
 
   private:
-    // Follows the state: the choices, the shape of the cards, then their values.
+    // Follows the session: the choices, the shape of the cards, then their values.
     void refresh();
     void chooseDay(int index);
     void chooseZone(int index);
@@ -41,7 +41,7 @@ class ScoreCardsTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     int day_ = 1;
     int labelledDay_ = 0;     // the day the filled cards' button names
     std::string chosenZone_;  // the user's choice

@@ -73,14 +73,14 @@ TeamColumns columnsOf(const RuleView& rules) {
 }
 
 // One field of an angler: the angler as it is to be.
-void changeAngler(CompetitionSession& state, const std::string& id, const char* field,
+void changeAngler(CompetitionSession& session, const std::string& id, const char* field,
                   const std::function<void(Angler&)>& change) {
-    const auto& anglers = state.competition().anglers;
+    const auto& anglers = session.competition().anglers;
     auto angler = std::find_if(anglers.begin(), anglers.end(), [&](const Angler& a) { return a.id == id; });
     if (angler == anglers.end()) return;
     Angler changed = *angler;
     change(changed);
-    state.apply(edit::SetAngler{std::move(changed), field});
+    session.apply(edit::SetAngler{std::move(changed), field});
 }
 
 Angler newAngler(const std::string& teamId, const std::string* zone) {
@@ -125,8 +125,8 @@ class ReserveTint : public QWidget {
 
 class TeamCard : public QFrame {
   public:
-    TeamCard(AppServices& services, CompetitionSession& state, std::string teamId, QWidget* parent)
-        : QFrame(parent), services_(services), state_(state), teamId_(std::move(teamId)) {
+    TeamCard(AppServices& services, CompetitionSession& session, std::string teamId, QWidget* parent)
+        : QFrame(parent), services_(services), session_(session), teamId_(std::move(teamId)) {
         setObjectName(qtText("team:" + teamId_));
         setStyleRole(this, "card");
         setMinimumWidth(kCardMinWidth);
@@ -158,17 +158,17 @@ class TeamCard : public QFrame {
         column->addWidget(regionLine_);
 
         connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-            state_.apply(edit::RenameTeam{teamId_, stdText(text)});
+            session_.apply(edit::RenameTeam{teamId_, stdText(text)});
         });
         connect(region_, &QLineEdit::textEdited, this, [this](const QString& text) {
-            state_.apply(edit::SetTeamRegion{teamId_, stdText(text)});
+            session_.apply(edit::SetTeamRegion{teamId_, stdText(text)});
         });
         connect(delete_, &QPushButton::clicked, this, [this] {
             const Language& language = services_.language;
             ConfirmBox(this, language, language.text("confirmRemoveTeam", {{"name", shownTeam_.name}}),
                        [card = QPointer<TeamCard>(this)] {
                            if (!card) return;
-                           card->state_.apply(edit::RemoveTeam{card->teamId_});
+                           card->session_.apply(edit::RemoveTeam{card->teamId_});
                        });
         });
     }
@@ -188,7 +188,7 @@ class TeamCard : public QFrame {
             });
             structure.zoneAnglers.push_back(holder == anglers.end() ? std::string() : (*holder)->id);
         }
-        for (const Angler* reserve : teamReserves(state_.ruleView(), state_.competition(), teamId_))
+        for (const Angler* reserve : teamReserves(session_.ruleView(), session_.competition(), teamId_))
             structure.reserves.push_back(reserve->id);
         structure.addReserve = static_cast<int>(structure.reserves.size()) < columns.reserves;
         if (!body_ || !(structure == structure_) || !(columns == columns_)) rebuild(structure, columns);
@@ -348,7 +348,7 @@ class TeamCard : public QFrame {
                         if (index <= 0) return;
                         const std::string zone = columns_.zones[static_cast<std::size_t>(index - 1)];
                         combo->setCurrentIndex(0);  // "Reserve" is always what it shows
-                        state_.apply(edit::ChooseReserve{id, zone});
+                        session_.apply(edit::ChooseReserve{id, zone});
                     });
             addAnglerCells(row, line);
             ++line;
@@ -374,12 +374,12 @@ class TeamCard : public QFrame {
         row.name->setObjectName("name" + suffix);
         row.name->setMinimumWidth(140);
         connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            changeAngler(state_, id, "name", [&](Angler& a) { a.name = stdText(text); });
+            changeAngler(session_, id, "name", [&](Angler& a) { a.name = stdText(text); });
         });
         row.number = new NumberField(
             0,
             [this, id](double value) {
-                changeAngler(state_, id, "affiliationNo", [&](Angler& a) {
+                changeAngler(session_, id, "affiliationNo", [&](Angler& a) {
                     if (value == 0)
                         a.affiliationNo.reset();
                     else
@@ -398,7 +398,7 @@ class TeamCard : public QFrame {
                 // A key that is not a number does not survive being stored as one.
                 const std::optional<double> value =
                     index <= 0 ? std::nullopt : numberOfKey(keys[static_cast<std::size_t>(index - 1)]);
-                changeAngler(state_, id, field, [&](Angler& a) { store(a, value); });
+                changeAngler(session_, id, field, [&](Angler& a) { store(a, value); });
             });
             return combo;
         };
@@ -414,7 +414,7 @@ class TeamCard : public QFrame {
         row.nominated = new QCheckBox(body_);
         row.nominated->setObjectName("nominated" + suffix);
         connect(row.nominated, &QCheckBox::toggled, this, [this, id](bool checked) {
-            changeAngler(state_, id, "nominated", [&](Angler& a) { a.nominated = checked; });
+            changeAngler(session_, id, "nominated", [&](Angler& a) { a.nominated = checked; });
         });
         row.remove = new QPushButton(QStringLiteral("×"), body_);
         row.remove->setObjectName("deleteAngler" + suffix);
@@ -465,7 +465,7 @@ class TeamCard : public QFrame {
 
     void addAngler(const std::string* zone) {
         const Angler angler = newAngler(teamId_, zone);
-        state_.apply(edit::AddAngler{angler});
+        session_.apply(edit::AddAngler{angler});
         if (auto* field = body_->findChild<QLineEdit*>(qtText("name:" + angler.id))) field->setFocus();
     }
 
@@ -477,12 +477,12 @@ class TeamCard : public QFrame {
         ConfirmBox(this, language, language.text("confirmRemoveAngler", {{"name", name}}),
                    [card = QPointer<TeamCard>(this), id] {
                        if (!card) return;
-                       card->state_.apply(edit::RemoveAngler{id});
+                       card->session_.apply(edit::RemoveAngler{id});
                    });
     }
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     std::string teamId_;
     QLineEdit* name_;
     QPushButton* delete_;
@@ -502,8 +502,8 @@ class TeamCard : public QFrame {
     TeamColumns columns_;
 };
 
-TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* parent)
-    : QWidget(parent), services_(services), state_(state) {
+TeamsTab::TeamsTab(AppServices& services, CompetitionSession& session, QWidget* parent)
+    : QWidget(parent), services_(services), session_(session) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 16);
     column->setSpacing(14);
@@ -540,7 +540,7 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
     toolbar->addStretch(1);
     column->addLayout(toolbar);
 
-    details_ = new DetailsCard(services_, state_, this);
+    details_ = new DetailsCard(services_, session_, this);
     column->addWidget(details_);
 
     auto* adding = new QHBoxLayout;
@@ -570,10 +570,10 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
 
     // Section, division and level are details: the draw does not depend on them.
     const auto storeDetail = [this](std::string Competition::*member, const char* field, std::string value) {
-        if (!state_.isOpen()) return;
-        Competition details = competitionDetails(state_.competition());
+        if (!session_.isOpen()) return;
+        Competition details = competitionDetails(session_.competition());
         details.*member = std::move(value);
-        state_.apply(edit::SetDetails{std::move(details), field});
+        session_.apply(edit::SetDetails{std::move(details), field});
     };
     const auto storeChoice = [this, storeDetail](std::string Competition::*member, const char* field,
                                                  QComboBox* combo) {
@@ -585,7 +585,7 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
     storeChoice(&Competition::division, "division", division_);
     // Also a suggestion taken from the list; the text is stored as typed.
     connect(level_, &QLineEdit::textChanged, this, [this, storeDetail](const QString& text) {
-        if (!state_.isOpen() || stdText(text) == state_.competition().level) return;
+        if (!session_.isOpen() || stdText(text) == session_.competition().level) return;
         storeDetail(&Competition::level, "level", stdText(text));
     });
     connect(newTeam_, &QLineEdit::textChanged, this,
@@ -593,7 +593,7 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
     connect(newTeam_, &QLineEdit::returnPressed, this, &TeamsTab::addTeam);
     connect(addTeam_, &QPushButton::clicked, this, &TeamsTab::addTeam);
     // The scores and the draw are not on this tab.
-    followChanges(state_, this, [this](const SessionChange& change) {
+    followChanges(session_, this, [this](const SessionChange& change) {
         if (change.whole || change.details || change.rules || !change.teams.empty() || !change.anglers.empty())
             refresh();
     });
@@ -606,8 +606,8 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& state, QWidget* pa
 TeamsTab::~TeamsTab() = default;
 
 void TeamsTab::refresh() {
-    if (!state_.isOpen()) return;
-    const Competition& c = state_.competition();
+    if (!session_.isOpen()) return;
+    const Competition& c = session_.competition();
     setIndex(section_, std::max(0, section_->findData(qtText(c.section))));
     setIndex(division_, std::max(0, division_->findData(qtText(c.division))));
     showText(level_, c.level);
@@ -616,8 +616,8 @@ void TeamsTab::refresh() {
 }
 
 void TeamsTab::refreshCards() {
-    const Competition& c = state_.competition();
-    const TeamColumns columns = columnsOf(state_.ruleView());
+    const Competition& c = session_.competition();
+    const TeamColumns columns = columnsOf(session_.ruleView());
     std::unordered_map<std::string_view, std::vector<const Angler*>> anglersOf;
     for (const Angler& angler : c.anglers)
         if (angler.teamId) anglersOf[*angler.teamId].push_back(&angler);
@@ -628,7 +628,7 @@ void TeamsTab::refreshCards() {
     for (const Team& team : c.teams) {
         if (!seen.insert(team.id).second) continue;  // a repeated id shows once
         TeamCard*& card = cardOf_[team.id];
-        if (!card) card = new TeamCard(services_, state_, team.id, this);
+        if (!card) card = new TeamCard(services_, session_, team.id, this);
         const auto anglers = anglersOf.find(team.id);
         card->display(team, anglers == anglersOf.end() ? kNone : anglers->second, columns);
         order.push_back(card);
@@ -651,7 +651,7 @@ void TeamsTab::refreshCards() {
 void TeamsTab::addTeam() {
     const std::string name(trimText(stdText(newTeam_->text())));
     if (name.empty()) return;
-    state_.apply(edit::AddTeam{Team{newUuid(), name, {}, Json::object()}});
+    session_.apply(edit::AddTeam{Team{newUuid(), name, {}, Json::object()}});
     newTeam_->clear();
     newTeam_->setFocus();
 }

@@ -30,7 +30,7 @@ struct TeamColumns;
 class TeamsTab : public QWidget {
     Q_OBJECT
   public:
-    TeamsTab(AppServices& services, CompetitionSession& state, QWidget* parent = nullptr);
+    TeamsTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
     ~TeamsTab() override;
 
     DetailsCard* detailsCard() const { return details_; }
@@ -42,7 +42,7 @@ class TeamsTab : public QWidget {
     void retranslate();
 
     AppServices& services_;
-    CompetitionSession& state_;
+    CompetitionSession& session_;
     QLabel* sectionLabel_;
     QComboBox* section_;
     QLabel* divisionLabel_;

@@ -46,7 +46,7 @@ struct CompetitionPageTest : ::testing::Test {
     static CompetitionPage* open(ProgramFixture& app, const std::string& id) {
         app.window().navigate({Page::Kind::competition, id});
         auto* page = app.page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
         return page;
     }
     static CompetitionRecord stored(ProgramFixture& app, const std::string& id) {
@@ -54,13 +54,13 @@ struct CompetitionPageTest : ::testing::Test {
         EXPECT_TRUE(record);
         return record.value_or(CompetitionRecord{});
     }
-    static void rename(CompetitionSession& state, const std::string& venue) {
-        Competition details = competitionDetails(state.competition());
+    static void rename(CompetitionSession& session, const std::string& venue) {
+        Competition details = competitionDetails(session.competition());
         details.venue = venue;
-        state.apply(edit::SetDetails{details, "venue"});
+        session.apply(edit::SetDetails{details, "venue"});
     }
     static bool saved(CompetitionPage* page) {
-        return QTest::qWaitFor([&] { return !page->state().pending(); }, 20000);
+        return QTest::qWaitFor([&] { return !page->session().pending(); }, 20000);
     }
 
     // The status of a GET of the website's page.
@@ -145,7 +145,7 @@ TEST_F(CompetitionPageTest, TabsStayWhenLeftAndCatchUpWithChangesMadeMeanwhile) 
 
     // A change while the Results tab is hidden shows when it comes back, in the same tab.
     click(app.find<QPushButton>("tab:teams"));
-    page->state().apply(edit::RenameTeam{page->state().competition().teams.front().id, "Nuwe Naam"});
+    page->session().apply(edit::RenameTeam{page->session().competition().teams.front().id, "Nuwe Naam"});
     click(app.find<QPushButton>("tab:results"));
     EXPECT_EQ(page->tabWidget(), results.data());
     auto* table = results->findChild<QAbstractItemView*>("teamResultsTable");
@@ -175,7 +175,7 @@ TEST_F(CompetitionPageTest, DownloadsACompetitionOnlyOnTheWebsiteAndSaysWhenItCa
     auto* page = app.page<CompetitionPage>();
     auto* note = app.find<QLabel>("statusNote");
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == language.text("downloading"); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen(); }, 20000));
     EXPECT_FALSE(note->isVisible());
     EXPECT_EQ(app.find<QLabel>("competitionName")->text(), "Net aanlyn");
 
@@ -202,17 +202,17 @@ TEST_F(CompetitionPageTest, SavesOnce400MsAfterTheLastChange) {
 
     // Three edits 150 ms apart: nothing is stored until 400 ms after the last.
     for (const char* venue : {"V", "Va", "Vaal"}) {
-        rename(page->state(), venue);
+        rename(page->session(), venue);
         EXPECT_EQ(saving->text(), app.services().language.text("saving"));
         QTest::qWait(150);
     }
     EXPECT_TRUE(stored(app, id).competition.venue.empty());
-    EXPECT_TRUE(page->state().pending());
+    EXPECT_TRUE(page->session().pending());
     ASSERT_TRUE(saved(page));
     EXPECT_EQ(saving->text(), app.services().language.text("saved"));
     const CompetitionRecord after = stored(app, id);
     EXPECT_EQ(after.competition.venue, "Vaal");
-    EXPECT_EQ(after, page->state().record());
+    EXPECT_EQ(after, page->session().record());
 }
 
 TEST_F(CompetitionPageTest, LeavingThePageOrClosingTheWindowKeepsTheLastChange) {
@@ -220,13 +220,13 @@ TEST_F(CompetitionPageTest, LeavingThePageOrClosingTheWindowKeepsTheLastChange) 
     app.logIn("anna", kPassword, server.url());
     const std::string id = save(app, plainRecord());
 
-    rename(open(app, id)->state(), "Deur Terug");
+    rename(open(app, id)->session(), "Deur Terug");
     QTest::qWait(100);
     click(app.find<QPushButton>("back"));
     app.page<CompetitionListPage>();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored(app, id).competition.venue == "Deur Terug"; }, 20000));
 
-    rename(open(app, id)->state(), "Deur Toemaak");
+    rename(open(app, id)->session(), "Deur Toemaak");
     QTest::qWait(100);
     app.window().close();
     app.restart();
@@ -250,10 +250,10 @@ TEST_F(CompetitionPageTest, FollowsWhatAnotherComputerSynchronises) {
     waitFor(piet.services().sync.saveChanges(id, {{"meta", entryValue(edited, "meta"), nowIso(), "Piet"}}));
     waitFor(piet.services().sync.syncPass());
     waitFor(app.services().sync.syncPass());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().competition().venue == "Hartbeespoort"; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().competition().venue == "Hartbeespoort"; }, 20000));
 
     // An own change and a change coming in meanwhile both survive.
-    rename(page->state(), "Hartbeespoortdam");
+    rename(page->session(), "Hartbeespoortdam");
     ASSERT_TRUE(saved(page));
     EXPECT_EQ(stored(app, id).competition.venue, "Hartbeespoortdam");
 
@@ -284,10 +284,10 @@ TEST_F(CompetitionPageTest, AViewerOnlyLooks) {
     EXPECT_EQ(page->findChild<PublishPanel*>(), nullptr);
     EXPECT_FALSE(app.find<QLabel>("savingState")->isVisible());
 
-    rename(page->state(), "Nie myne nie");
-    page->state().apply(edit::SetRule{"name", "Ander reëls"});
-    EXPECT_FALSE(page->state().pending());
-    EXPECT_EQ(page->state().record(), before);
+    rename(page->session(), "Nie myne nie");
+    page->session().apply(edit::SetRule{"name", "Ander reëls"});
+    EXPECT_FALSE(page->session().pending());
+    EXPECT_EQ(page->session().record(), before);
     click(app.find<QPushButton>("back"));
     app.page<CompetitionListPage>();
     EXPECT_EQ(stored(app, id), before);
@@ -305,25 +305,25 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
         };
     };
     CompetitionPage* page = open(app, save(app, record));
-    CompetitionSession& state = page->state();
+    CompetitionSession& session = page->session();
 
     const auto changeRules = [&](const std::function<RuleSet(RuleSet)>& change) {
-        state.apply(rulesEdit(state.rules(), change(state.rules())));
+        session.apply(rulesEdit(session.rules(), change(session.rules())));
     };
     changeRules(withDays(2));
-    ASSERT_EQ(state.competition().days.size(), 2u);
+    ASSERT_EQ(session.competition().days.size(), 2u);
     changeRules(withDays(4));
-    ASSERT_EQ(state.competition().days.size(), 4u);
+    ASSERT_EQ(session.competition().days.size(), 4u);
     // The new day is drawn from the draw order when it has one for day 4, else left empty.
-    EXPECT_EQ(state.competition().days[3].day, 4);
-    EXPECT_TRUE(state.competition().days[3].catches.empty());
+    EXPECT_EQ(session.competition().days[3].day, 4);
+    EXPECT_TRUE(session.competition().days[3].catches.empty());
 
     // A day with catches stays.
-    state.apply(edit::SetCatch{3, state.competition().anglers.front().id, catchGroups(state.rules()).front().id,
+    session.apply(edit::SetCatch{3, session.competition().anglers.front().id, catchGroups(session.rules()).front().id,
                                edit::CatchColumn::fish, 2});
     changeRules(withDays(2));
-    ASSERT_EQ(state.competition().days.size(), 3u);
-    EXPECT_EQ(state.competition().days[2].day, 3);
+    ASSERT_EQ(session.competition().days.size(), 3u);
+    EXPECT_EQ(session.competition().days[2].day, 3);
 
     // Rules with issues are kept but the days stay as they are.
     changeRules([](RuleSet rules) {
@@ -331,10 +331,10 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
         rules.set("structure.zones", Json::array());
         return rules;
     });
-    EXPECT_FALSE(validateRuleSet(state.rules()).empty());
-    EXPECT_EQ(state.competition().days.size(), 3u);
+    EXPECT_FALSE(validateRuleSet(session.rules()).empty());
+    EXPECT_EQ(session.competition().days.size(), 3u);
     ASSERT_TRUE(saved(page));
-    EXPECT_EQ(stored(app, state.id()), state.record());
+    EXPECT_EQ(stored(app, session.id()), session.record());
 }
 
 TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
@@ -346,20 +346,20 @@ TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
 
     click(app.find<QPushButton>("publish"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == language.text("publishedOk"); }, 20000));
-    ASSERT_TRUE(page->state().competition().publish);
-    const std::string slug = page->state().competition().publish->slug;
-    EXPECT_EQ(slug, publishSlug(page->state().record()));
+    ASSERT_TRUE(page->session().competition().publish);
+    const std::string slug = page->session().competition().publish->slug;
+    EXPECT_EQ(slug, publishSlug(page->session().record()));
     EXPECT_EQ(app.find<QPushButton>("publish")->text(), language.text("republish"));
     EXPECT_TRUE(app.find<QLabel>("publishedAt")->isVisible());
     EXPECT_EQ(httpStatus("/c/" + slug), 200);
 
     // Republishing after a rename keeps the address.
-    Competition details = competitionDetails(page->state().competition());
+    Competition details = competitionDetails(page->session().competition());
     details.name = "Nuwe naam";
-    page->state().apply(edit::SetDetails{details, "name"});
+    page->session().apply(edit::SetDetails{details, "name"});
     click(app.find<QPushButton>("publish"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.find<QPushButton>("publish")->isEnabled(); }, 20000));
-    EXPECT_EQ(page->state().competition().publish->slug, slug);
+    EXPECT_EQ(page->session().competition().publish->slug, slug);
 
     click(app.find<QPushButton>("copyLink"));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), server.url() + "/c/" + slug);
@@ -368,22 +368,22 @@ TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
     // Removing asks first; Cancel keeps the page on the website.
     click(app.find<QPushButton>("unpublish"));
     ASSERT_TRUE(answerMessageBox(false));
-    EXPECT_TRUE(page->state().competition().publish);
+    EXPECT_TRUE(page->session().competition().publish);
     click(app.find<QPushButton>("unpublish"));
     ASSERT_TRUE(answerMessageBox(true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == language.text("unpublishedOk"); }, 20000));
-    EXPECT_FALSE(page->state().competition().publish);
+    EXPECT_FALSE(page->session().competition().publish);
     EXPECT_FALSE(app.find<QPushButton>("copyLink")->isVisible());
     EXPECT_EQ(httpStatus("/c/" + slug), 404);
     ASSERT_TRUE(saved(page));
-    EXPECT_FALSE(stored(app, page->state().id()).competition.publish);
+    EXPECT_FALSE(stored(app, page->session().id()).competition.publish);
 
     // A failure is shown beside the panel and changes nothing.
     server.stop();
     click(app.find<QPushButton>("publish"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return note->text().startsWith(language.text("publishOffline")); }, 20000));
-    EXPECT_FALSE(page->state().competition().publish);
+    EXPECT_FALSE(page->session().competition().publish);
     server.start();
 }
 

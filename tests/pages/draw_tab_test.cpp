@@ -76,9 +76,9 @@ struct DrawTabTest : ::testing::Test {
         if (save) waitFor(app.services().sync.saveRecord(record));
         app.window().navigate({Page::Kind::competition, record.id});
         page = app.page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
         click(app.find<QPushButton>("tab:draw"));
-        before = page->state().record();
+        before = page->session().record();
         return tab();
     }
     DrawTab* tab() const { return qobject_cast<DrawTab*>(page->tabWidget()); }
@@ -86,7 +86,7 @@ struct DrawTabTest : ::testing::Test {
 
     // The record as the store has it once the change is saved.
     CompetitionRecord stored(ProgramFixture& app) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().pending(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->session().pending(); }, 20000));
         const auto record = waitFor(app.services().store.get(before.id));
         EXPECT_TRUE(record);
         return record.value_or(CompetitionRecord{});
@@ -194,7 +194,7 @@ TEST_F(DrawTabTest, NewDrawAsksFirstAndUndoBringsBackEveryDay) {
         }
         EXPECT_EQ(confirmation(app), nullptr);
         if (!c.draws) {
-            EXPECT_FALSE(page->state().pending());
+            EXPECT_FALSE(page->session().pending());
             EXPECT_EQ(stored(app).competition, before.competition);
             EXPECT_FALSE(button("undoDraw")->isVisible());
             continue;
@@ -305,11 +305,11 @@ TEST_F(DrawTabTest, ChoosingTheTeamAtAnotherPegSwapsThemOnThatDayOnly) {
     EXPECT_TRUE(atA3->hasFocus());
 
     // A change that moves no team still shows in the rows it touches: a renamed angler.
-    const std::string fishesA3 = slotAt(page->state().competition(), 2, "A3")->anglerId;
-    for (Angler angler : page->state().competition().anglers)
+    const std::string fishesA3 = slotAt(page->session().competition(), 2, "A3")->anglerId;
+    for (Angler angler : page->session().competition().anglers)
         if (angler.id == fishesA3) {
             angler.name = "Nuwe Naam";
-            page->state().apply(edit::SetAngler{angler, "name"});
+            page->session().apply(edit::SetAngler{angler, "name"});
         }
     QComboBox* anglerAtA3 = selector(app, "A3", "angler");
     ASSERT_NE(anglerAtA3, nullptr);
@@ -340,8 +340,8 @@ TEST_F(DrawTabTest, AWheelOverASelectorScrollsThePageUnlessTheSelectorHasTheFocu
     EXPECT_GT(scroll->value(), 0);
     EXPECT_FALSE(selectorHere->hasFocus());
     EXPECT_EQ(selectorHere->currentIndex(), shown);
-    EXPECT_FALSE(page->state().pending());
-    EXPECT_EQ(page->state().record(), before);
+    EXPECT_FALSE(page->session().pending());
+    EXPECT_EQ(page->session().record(), before);
     EXPECT_EQ(stored(app), before);
 
     scroll->setValue(0);
@@ -481,8 +481,8 @@ TEST_F(DrawTabTest, AViewerCanReadButNotChangeTheDraw) {
     test::turnWheelDown(atA1);
     EXPECT_EQ(atA1->currentIndex(), shown);
     EXPECT_GT(pageScrollBar(tab())->value(), 0);
-    EXPECT_FALSE(page->state().pending());
-    EXPECT_EQ(page->state().record(), before);
+    EXPECT_FALSE(page->session().pending());
+    EXPECT_EQ(page->session().record(), before);
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ struct ResultsTabTest : ::testing::Test {
             20000));
         return tab;
     }
-    CompetitionSession& state() { return page->state(); }
+    CompetitionSession& session() { return page->session(); }
     Language& language() { return app->services().language; }
     ResultsTable* table(const char* name) { return app->find<ResultsTable>(name); }
     SegmentedControl* segments() { return app->find<SegmentedControl>("resultsSegment"); }
@@ -219,12 +219,12 @@ TEST_F(ResultsTabTest, EveryCellIsWhatTheEnginesComputeAndChangesUpdateRowsInPla
     int resets = 0;
     QObject::connect(&teams->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     {
-        const auto& [anglerId, entry] = *state().competition().days.front().catches.begin();
-        const GroupCatch first = groupCatch(state().ruleView(), &entry, "");
-        state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::fish, first.fish + 6.0});
-        state().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, first.weightKg + 4.5});
+        const auto& [anglerId, entry] = *session().competition().days.front().catches.begin();
+        const GroupCatch first = groupCatch(session().ruleView(), &entry, "");
+        session().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::fish, first.fish + 6.0});
+        session().apply(edit::SetCatch{1, anglerId, "", edit::CatchColumn::weight, first.weightKg + 4.5});
     }
-    EXPECT_EQ(texts(teams), expectedTables(state().record(), "af").teams);
+    EXPECT_EQ(texts(teams), expectedTables(session().record(), "af").teams);
     language().setLang("en");
     EXPECT_EQ(heads(teams).front(), "Pos.");
     EXPECT_EQ(heads(teams).at(2), "Day 1");
@@ -335,20 +335,20 @@ TEST_F(ResultsTabTest, MedalsFollowTheRulesAndTheWarningNamesAnglersWithoutACate
 
     // One of them gets a category and wins its gold; the other 20 are named again.
     {
-        Angler first = state().competition().anglers[0];
+        Angler first = session().competition().anglers[0];
         first.category = 2.0;
-        state().apply(edit::SetAngler{first, "category"});
+        session().apply(edit::SetAngler{first, "category"});
     }
     EXPECT_EQ(stdText(warning->text()),
               translate("uncategorisedNote",
                         {{"names", joined(std::vector<std::string>(names.begin() + 1, names.end()))}}, "af"));
     EXPECT_EQ(stdText(app->find<QLabel>("categoryHeading:1")->text()), "Kategorie 2 (1 hengelaars)");
     EXPECT_EQ(column(texts(table("categoryTable:1")), 0), (std::vector<std::string>{"Goud"}));
-    EXPECT_EQ(texts(table("medalTable")), expectedTables(state().record(), "af").regions);
+    EXPECT_EQ(texts(table("medalTable")), expectedTables(session().record(), "af").regions);
     EXPECT_EQ(column(texts(table("medalTable")), 1), (std::vector<std::string>{"Gauteng", "Vrystaat"}));
 
     // Medals switched off: the segment and the document go, and the team results show.
-    state().apply(edit::SetRule{"medals.enabled", false});
+    session().apply(edit::SetRule{"medals.enabled", false});
     EXPECT_EQ(segments()->count(), 2);
     EXPECT_EQ(segments()->current(), 0);
     EXPECT_TRUE(table("teamResultsTable")->isVisible());
@@ -387,7 +387,7 @@ TEST_F(ResultsTabTest, HeavyFishAreAddedChangedMarkedAndDeleted) {
 
     // Two more of one species: weight 0 alone is bold without a star; the same weight twice
     // marks only the first.
-    auto heavyFish = [&] { return state().competition().heavyFish; };
+    auto heavyFish = [&] { return session().competition().heavyFish; };
     click(app->find<QPushButton>("addHeavyFish"));
     ASSERT_EQ(heavyFish().size(), 2u);
     EXPECT_EQ(heavyFish()[1].species, "Kleinbekgeelvis");
@@ -443,8 +443,8 @@ TEST_F(ResultsTabTest, HeavyFishAreAddedChangedMarkedAndDeleted) {
     EXPECT_TRUE(app->find<QLabel>("noHeavyFish")->isVisible());
     EXPECT_EQ(app->find<QLabel>("noHeavyFish")->text(), "Nog geen visse nie.");
     EXPECT_EQ(app->window().mainWidget()->findChild<QWidget*>("heavySpecies:0"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pending(); }, 5000));
-    const auto stored = waitFor(app->services().store.get(state().id()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session().pending(); }, 5000));
+    const auto stored = waitFor(app->services().store.get(session().id()));
     ASSERT_TRUE(stored);
     EXPECT_FALSE(toJson(stored->competition).contains("heavyFish"));
 }

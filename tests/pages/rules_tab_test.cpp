@@ -32,7 +32,7 @@ struct RulesTabTest : ::testing::Test {
         waitFor(app->services().sync.saveRecord(record));
         app->window().navigate({Page::Kind::competition, record.id});
         page = app->page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen(); }, 20000));
         click(app->find<QPushButton>("tab:rules"));
         auto* tab = qobject_cast<RulesTab*>(page->tabWidget());
         EXPECT_NE(tab, nullptr);
@@ -57,10 +57,10 @@ struct RulesTabTest : ::testing::Test {
         QTest::keyClicks(box, text);
     }
     QLabel* status() { return app->find<QLabel>("rulesStatus"); }
-    const CompetitionSession& state() { return page->state(); }
+    const CompetitionSession& session() { return page->session(); }
     std::vector<int> days() {
         std::vector<int> numbers;
-        for (const CompetitionDay& day : state().competition().days) numbers.push_back(day.day);
+        for (const CompetitionDay& day : session().competition().days) numbers.push_back(day.day);
         return numbers;
     }
 
@@ -95,16 +95,16 @@ TEST_F(RulesTabTest, DaysFollowTheRulesOnlyWhileTheyHaveNoIssues) {
     type(field("rulesCard-structure", "zoneShiftPerDay"), "1");
     type(field("rulesCard-structure", "days"), "4");
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_FALSE(hasCatches(state().competition().days[3]));
+    EXPECT_FALSE(hasCatches(session().competition().days[3]));
 
     // Rules with issues: the days stay, the warning counts the issues, nothing goes to the library.
     type(field("rulesCard-structure", "zones"), "A, A, 1");
-    const auto issues = validateRuleSet(state().rules());
+    const auto issues = validateRuleSet(session().rules());
     // Repeated, not letters, and four days over three zones repeat them too.
     ASSERT_EQ(issues.size(), 3u);
     // Two days: the zones no longer repeat, the other two issues stay.
     type(field("rulesCard-structure", "days"), "2");
-    EXPECT_EQ(*state().rules().find("structure.days"), 2);
+    EXPECT_EQ(*session().rules().find("structure.days"), 2);
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3, 4}));
     auto* warning = app->find<QLabel>("rulesWarning");
     EXPECT_TRUE(warning->isVisible());
@@ -124,7 +124,7 @@ TEST_F(RulesTabTest, DaysFollowTheRulesOnlyWhileTheyHaveNoIssues) {
     open(full);
     type(field("rulesCard-structure", "days"), "2");
     EXPECT_EQ(days(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(*state().rules().find("structure.days"), 2);
+    EXPECT_EQ(*session().rules().find("structure.days"), 2);
 }
 
 TEST_F(RulesTabTest, SavesToTheLibraryWithANewIdThenAsksToOverwrite) {
@@ -136,12 +136,12 @@ TEST_F(RulesTabTest, SavesToTheLibraryWithANewIdThenAsksToOverwrite) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !status()->text().isEmpty(); }, 10000));
     EXPECT_EQ(status()->text(), t("savedToLibrary", {{"name", "SAFBAF Oewerhengel / Bank Angling"}}));
     EXPECT_EQ(openMessageBox(), nullptr);
-    const std::string id = state().rules().id();
+    const std::string id = session().rules().id();
     EXPECT_NE(id, "safbaf-bank");
     EXPECT_FALSE(reset->isVisible());
     std::vector<RuleSet> library = waitFor(app->services().store.listRuleSets());
     ASSERT_EQ(library.size(), 1u);
-    EXPECT_EQ(library[0], state().rules());
+    EXPECT_EQ(library[0], session().rules());
 
     // Again: the same entry, after the question.
     type(field("rulesCard-general", "name"), "Klubreels");
@@ -183,7 +183,7 @@ TEST_F(RulesTabTest, ExportsWithTheSuggestedName) {
     EXPECT_EQ(status()->text(), t("exported"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), writeRuleSetFile(state().rules()));
+    EXPECT_EQ(file.readAll().toStdString(), writeRuleSetFile(session().rules()));
 }
 
 TEST_F(RulesTabTest, ImportsAfterAskingWhenThereAreCatchesAndReportsBadFiles) {
@@ -207,7 +207,7 @@ TEST_F(RulesTabTest, ImportsAfterAskingWhenThereAreCatchesAndReportsBadFiles) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !status()->text().isEmpty(); }, 10000));
         EXPECT_EQ(status()->text(), t(bad.key));
         EXPECT_TRUE(status()->property("error").toBool());
-        EXPECT_EQ(state().rules(), bank);
+        EXPECT_EQ(session().rules(), bank);
     }
 
     RuleSet disabled = *builtInRuleSet("safbaf-disabled");
@@ -217,12 +217,12 @@ TEST_F(RulesTabTest, ImportsAfterAskingWhenThereAreCatchesAndReportsBadFiles) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return openMessageBox() != nullptr; }, 10000));
     EXPECT_EQ(openMessageBox()->text(), t("confirmReplaceRules"));
     ASSERT_TRUE(answerMessageBox(false));
-    EXPECT_EQ(state().rules(), bank);
+    EXPECT_EQ(session().rules(), bank);
 
     chooseFile(good);
     ASSERT_TRUE(QTest::qWaitFor([&] { return openMessageBox() != nullptr; }, 10000));
     ASSERT_TRUE(answerMessageBox(true));
-    EXPECT_EQ(state().rules(), disabled);
+    EXPECT_EQ(session().rules(), disabled);
     EXPECT_EQ(status()->text(), t("rulesImported", {{"name", "Gestremd"}}));
     EXPECT_FALSE(status()->property("error").toBool());
 
@@ -234,10 +234,10 @@ TEST_F(RulesTabTest, ImportsAfterAskingWhenThereAreCatchesAndReportsBadFiles) {
     EXPECT_EQ(openMessageBox()->text(),
               t("confirmResetRules", {{"name", "SAFBAF Gestremde Hengelaars / Disabled Anglers"}}));
     ASSERT_TRUE(answerMessageBox(true));
-    EXPECT_EQ(state().rules(), *builtInRuleSet("safbaf-disabled"));
+    EXPECT_EQ(session().rules(), *builtInRuleSet("safbaf-disabled"));
 
     // Stored with the record.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session().pending(); }, 10000));
     EXPECT_EQ(waitFor(app->services().store.get(record.id))->rules, *builtInRuleSet("safbaf-disabled"));
 }
 
@@ -247,7 +247,7 @@ TEST_F(RulesTabTest, ImportsWithoutAskingWhenThereAreNoCatches) {
     other.set("id", "f2a3f0a8-5a8e-4d8c-9a57-2f0f3c1f6b11");
     other.set("name", "Liga");
     chooseFile(writeFile("liga.json", writeRuleSetFile(other)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().rules() == other; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session().rules() == other; }, 10000));
     EXPECT_EQ(openMessageBox(), nullptr);
     EXPECT_FALSE(app->find<QPushButton>("resetToTemplate")->isVisible());
 }

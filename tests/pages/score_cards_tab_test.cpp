@@ -46,12 +46,12 @@ struct ScoreCardsTest : ::testing::Test {
         QApplication::processEvents();
         return page->tabWidget();
     }
-    CompetitionSession& state() { return page->state(); }
+    CompetitionSession& session() { return page->session(); }
 
     // The record as the store holds it once the waiting save has landed.
     CompetitionRecord stored() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !state().pending(); }, 20000));
-        return *waitFor(app.services().store.get(state().id()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !session().pending(); }, 20000));
+        return *waitFor(app.services().store.get(session().id()));
     }
 
     template <class T = QWidget>
@@ -352,12 +352,12 @@ TEST_F(ScoreCardsTest, TheFieldKeepsFocusAndCursorWhileThePlacingsChange) {
         EXPECT_EQ(QApplication::focusWidget(), input.data());
         EXPECT_EQ(input->text(), typedSoFar);
         EXPECT_EQ(input->cursorPosition(), typedSoFar.size());
-        const std::vector<SlotResult>& slots = state().results().slots.at(1);
+        const std::vector<SlotResult>& slots = session().results().slots.at(1);
         const auto slot =
             std::find_if(slots.begin(), slots.end(), [&](const SlotResult& s) { return s.peg == first.peg; });
         EXPECT_EQ(text("catchPoints:" + peg), shown(slot->catchPoints));
     }
-    EXPECT_EQ(groupCatch(state().rules(), dayOf(state().record(), 1).catches.find(first.anglerId), "other")
+    EXPECT_EQ(groupCatch(session().rules(), dayOf(session().record(), 1).catches.find(first.anglerId), "other")
                   .weightKg,
               12.5);
 
@@ -473,7 +473,7 @@ TEST_F(ScoreCardsTest, AFillerRowRepeatsItsSourcePeg) {
     EXPECT_EQ(tab->findChild<QLineEdit*>("penalty:" + peg), nullptr);
     EXPECT_EQ(tab->findChild<QLineEdit*>("fish:" + emptyPeg + ":yellowfish"), nullptr);
     EXPECT_EQ(tab->findChild<QLabel*>("zonePoints:" + emptyPeg), nullptr);
-    for (const SlotResult& slot : state().results().slots.at(1))
+    for (const SlotResult& slot : session().results().slots.at(1))
         if (slot.peg == filler.peg) {
             EXPECT_EQ(text("zonePoints:" + peg), shown(slot.zonePoints));
         }

@@ -43,15 +43,15 @@ TEST(Screenshots, CompetitionPageStates) {
             auto* page = app.page<CompetitionPage>();
             auto* note = app.find<QLabel>("statusNote");
             ASSERT_TRUE(
-                QTest::qWaitFor([&] { return !note->text().isEmpty() || page->state().isOpen(); }, 20000));
+                QTest::qWaitFor([&] { return !note->text().isEmpty() || page->session().isOpen(); }, 20000));
             if (!viewer) shots.takeNow(&window, "competition-downloading");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen(); }, 20000));
             shots.take(&window, viewer ? "competition-viewer" : "competition-opened");
             if (viewer) continue;
 
             click(app.find<QPushButton>("publish"));
             ASSERT_TRUE(
-                QTest::qWaitFor([&] { return page->state().competition().publish.has_value(); }, 20000));
+                QTest::qWaitFor([&] { return page->session().competition().publish.has_value(); }, 20000));
             shots.take(&window, "competition-published");
             click(app.find<QPushButton>("unpublish"));
             // The question is answered by a click; leave it published for the next run.

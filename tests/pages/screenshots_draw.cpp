@@ -32,7 +32,7 @@ DrawTab* openDrawTab(ProgramFixture& app, const CompetitionRecord& record) {
     waitFor(app.services().sync.saveRecord(record));
     app.window().navigate({Page::Kind::competition, record.id});
     auto* page = app.page<CompetitionPage>();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
     page->showTab(CompetitionTab::draw);
     return qobject_cast<DrawTab*>(page->tabWidget());
 }

@@ -34,7 +34,7 @@ TEST(Screenshots, RulesTab) {
         const auto showRules = [&](const std::string& id) {
             window.navigate({Page::Kind::competition, id});
             auto* page = app.page<CompetitionPage>();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen(); }, 20000));
             QTest::mouseClick(app.find<QPushButton>("tab:rules"), Qt::LeftButton);
             return page;
         };
@@ -45,13 +45,13 @@ TEST(Screenshots, RulesTab) {
         shots.take(&window, "rules-disabled");
 
         // Several issues, each beside its row.
-        RuleSet rules = page->state().rules();
+        RuleSet rules = page->session().rules();
         rules.set("name", "");
         rules.set("structure.zones", {"A", "A", "b"});
         rules.set("catch.pointsPerFish", 0);
         rules.set("catch.pointsPerKg", 0);
         setHandicapEntry(rules, "helperRating", "6", -1.5);
-        page->state().apply(edit::SetRules{rules});
+        page->session().apply(edit::SetRules{rules});
         shots.take(&window, "rules-issues");
         window.resize(1024, 700);
         shots.take(&window, "rules-issues-narrow");

@@ -47,7 +47,7 @@ struct TeamsTabTest : ::testing::Test {
     static TeamsTab* openTeams(ProgramFixture& app, const std::string& id) {
         app.window().navigate({Page::Kind::competition, id});
         auto* page = app.page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
         page->showTab(CompetitionTab::teams);
         QApplication::processEvents();
         return qobject_cast<TeamsTab*>(page->tabWidget());
@@ -60,8 +60,8 @@ struct TeamsTabTest : ::testing::Test {
     // The record as the store holds it once the page's save has landed.
     static CompetitionRecord stored(ProgramFixture& app) {
         auto* page = app.page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().pending(); }, 20000));
-        return *waitFor(app.services().store.get(page->state().id()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->session().pending(); }, 20000));
+        return *waitFor(app.services().store.get(page->session().id()));
     }
 
     template <class T = QWidget>
@@ -312,7 +312,7 @@ TEST_F(TeamsTabTest, ACardRebuiltAroundTheFocusedNameFieldKeepsTheName) {
     reserve.name = "Sarel";
     reserve.teamId = angler.teamId;
     reserve.startZone = OptionalNullable<std::string>::null();
-    page->state().apply(edit::AddAngler{reserve});
+    page->session().apply(edit::AddAngler{reserve});
     QApplication::processEvents();
     ASSERT_TRUE(name.isNull() || !name->isVisible());  // the rows were made anew
     auto* again = in<QLineEdit>(team, "name:" + angler.id);
@@ -558,7 +558,7 @@ TEST_F(TeamsTabTest, AViewersEditsChangeNothing) {
     click(in<QPushButton>(team, "deleteTeam"));
     confirm();
     QTest::qWait(kEditSaveDelayMs + 200);
-    EXPECT_FALSE(app.page<CompetitionPage>()->state().pending());
+    EXPECT_FALSE(app.page<CompetitionPage>()->session().pending());
     EXPECT_EQ(*waitFor(app.services().store.get(record.id)), before);
 }
 

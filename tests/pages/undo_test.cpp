@@ -38,14 +38,14 @@ struct UndoTest : ::testing::Test {
         waitFor(app.services().sync.saveRecord(record));
         app.window().navigate({Page::Kind::competition, record.id});
         page = app.page<CompetitionPage>();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().isOpen() && page->tabWidget(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
         page->showTab(tab);
         QApplication::processEvents();
         return page;
     }
     CompetitionRecord stored() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().pending(); }, 20000));
-        return *waitFor(app.services().store.get(page->state().id()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->session().pending(); }, 20000));
+        return *waitFor(app.services().store.get(page->session().id()));
     }
     template <class T = QWidget>
     T* in(const QString& name) {
@@ -137,7 +137,7 @@ TEST_F(UndoTest, UndoAsksFirstWhenAnotherScorerChangedTheEntrySince) {
     server.addUser("piet", "scorer", kPassword);
     const CompetitionRecord record = makeChampionship({.teams = 4});
     open(record, CompetitionTab::teams);
-    CompetitionSession& session = page->state();
+    CompetitionSession& session = page->session();
     const std::string teamId = record.competition.teams[0].id;
     session.apply(edit::RenameTeam{teamId, "Mine"});
     stored();
@@ -178,7 +178,7 @@ TEST_F(UndoTest, UndoAsksFirstWhenAnotherScorerChangedTheEntrySince) {
 TEST_F(UndoTest, ASaveThatFailsSaysSoKeepsTheEditAndLandsOnceTheStoreTakesWritesAgain) {
     const CompetitionRecord record = makeChampionship({.teams = 4});
     open(record, CompetitionTab::teams);
-    CompetitionSession& session = page->state();
+    CompetitionSession& session = page->session();
     auto* saving = app.find<QLabel>("savingState");
 
     // Another program holds the database: writes fail once SQLite stops waiting for it.
