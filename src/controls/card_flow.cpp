@@ -49,7 +49,8 @@ int CardFlow::place(const QRect& rect, bool apply) const {
         if (line.empty()) return;
         if (apply)
             for (std::size_t i = 0; i < line.size(); ++i)
-                line[i]->setGeometry(QRect(rect.x() + static_cast<int>(i) * (width + gap_), y, width, lineHeight));
+                line[i]->setGeometry(
+                    QRect(rect.x() + static_cast<int>(i) * (width + gap_), y, width, lineHeight));
         y += lineHeight + gap_;
         line.clear();
         lineHeight = 0;
@@ -57,8 +58,8 @@ int CardFlow::place(const QRect& rect, bool apply) const {
     };
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
-        lineHeight =
-            std::max(lineHeight, item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height());
+        lineHeight = std::max(
+            lineHeight, item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height());
         line.push_back(item);
         if (++column == columns) endLine();
     }

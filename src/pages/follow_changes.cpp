@@ -41,7 +41,8 @@ class ShownFollower : public QObject {
 
 }  // namespace
 
-void followChanges(CompetitionSession& session, QWidget* view, std::function<void(const SessionChange&)> refresh) {
+void followChanges(CompetitionSession& session, QWidget* view,
+                   std::function<void(const SessionChange&)> refresh) {
     auto* follower = new ShownFollower(view, std::move(refresh));
     QObject::connect(&session, &CompetitionSession::changed, follower, &ShownFollower::changed);
 }

@@ -15,16 +15,13 @@
 namespace vb {
 
 CompetitionSession::CompetitionSession(SyncEngine& sync, Accounts& accounts, std::string id, QObject* parent)
-    : QObject(parent),
-      sync_(sync),
-      accounts_(accounts),
-      id_(std::move(id)),
-      readOnly_(!sync.canEdit()) {
+    : QObject(parent), sync_(sync), accounts_(accounts), id_(std::move(id)), readOnly_(!sync.canEdit()) {
     saveTimer_.setSingleShot(true);
     connect(&saveTimer_, &QTimer::timeout, this, &CompetitionSession::save);
-    connect(&sync_, &SyncEngine::recordMerged, this, [this](const std::string& changedId, const ChangeList& items) {
-        if (changedId == id_ && isOpen()) merged(items);
-    });
+    connect(&sync_, &SyncEngine::recordMerged, this,
+            [this](const std::string& changedId, const ChangeList& items) {
+                if (changedId == id_ && isOpen()) merged(items);
+            });
     connect(&sync_, &SyncEngine::recordRemoved, this, [this](const std::string& removedId) {
         if (removedId == id_ && isOpen()) Q_EMIT removed();
     });
@@ -53,7 +50,8 @@ void CompetitionSession::recompute(const SessionChange& change) {
         if (change.scoresOnly()) {
             std::set<int> days;
             ScoreChange scores;
-            for (const auto* changed : {&change.catches, &change.anglerPenalties, &change.teamPenalties, &change.teamBonus})
+            for (const auto* changed :
+                 {&change.catches, &change.anglerPenalties, &change.teamPenalties, &change.teamBonus})
                 for (const auto& [day, id] : *changed) days.insert(day);
             for (const auto& [day, id] : change.catches) scores.catchesOf.push_back(id);
             if (days.size() == 1) {
@@ -179,7 +177,8 @@ void CompetitionSession::save() {
     on(this, sync_.saveChanges(id_, entries)).always([this, entries](const QFuture<void>& done) {
         --saving_;
         for (const SyncEntry& entry : entries)
-            if (auto it = inFlight_.find(entry.key); it != inFlight_.end() && --it->second == 0) inFlight_.erase(it);
+            if (auto it = inFlight_.find(entry.key); it != inFlight_.end() && --it->second == 0)
+                inFlight_.erase(it);
         std::optional<std::string> failure;
         try {
             rethrowFailure(done);

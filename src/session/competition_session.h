@@ -10,8 +10,8 @@
 // same way, but for the entries of edits not yet stored, which win.
 
 #include <QFuture>
-#include <QPromise>
 #include <QObject>
+#include <QPromise>
 #include <QTimer>
 #include <deque>
 #include <map>

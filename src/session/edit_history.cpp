@@ -123,7 +123,8 @@ ChangeList placed(const CompetitionRecord& current, ChangeList changes,
         std::vector<std::string> run;
         auto closeRun = [&](double next) {
             for (std::size_t k = 0; k < run.size(); ++k)
-                orderOf[run[k]] = last + (next - last) * static_cast<double>(k + 1) / static_cast<double>(run.size() + 1);
+                orderOf[run[k]] =
+                    last + (next - last) * static_cast<double>(k + 1) / static_cast<double>(run.size() + 1);
             run.clear();
         };
         for (const std::string& id : order) {
@@ -159,7 +160,8 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
     editKeys(edit, record, made);
     for (const std::string& key : made)
         if (keys.insert(key).second) before.push_back({key, nullptr});
-    std::sort(before.begin(), before.end(), [](const EntryChange& a, const EntryChange& b) { return a.key < b.key; });
+    std::sort(before.begin(), before.end(),
+              [](const EntryChange& a, const EntryChange& b) { return a.key < b.key; });
     ChangeList after = valuesOf(record, keys);
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (sameEntry(before[i].value, after[i].value)) continue;
@@ -175,7 +177,8 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
 
     if (!isUndoable(edit)) {
         // Nothing to take back; later steps keep what it changed.
-    } else if (typing_ && !undo_.empty() && !step.mergeKey.empty() && undo_.back().mergeKey == step.mergeKey) {
+    } else if (typing_ && !undo_.empty() && !step.mergeKey.empty() &&
+               undo_.back().mergeKey == step.mergeKey) {
         Step& top = undo_.back();
         std::map<std::string, std::size_t> known;
         for (std::size_t i = 0; i < top.after.size(); ++i) known.emplace(top.after[i].key, i);

@@ -14,7 +14,8 @@ template <class>
 inline constexpr bool kAlwaysFalse = false;
 
 CompetitionDay* dayOf(Competition& c, int number) {
-    auto it = std::find_if(c.days.begin(), c.days.end(), [&](const CompetitionDay& d) { return d.day == number; });
+    auto it =
+        std::find_if(c.days.begin(), c.days.end(), [&](const CompetitionDay& d) { return d.day == number; });
     return it == c.days.end() ? nullptr : &*it;
 }
 
@@ -149,7 +150,8 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
                     change.fish = static_cast<int>(std::clamp<double>(e.value, 0, INT_MAX));
                 else
                     change.weightKg = e.value;
-                CatchEntry updated = updateGroupCatch(record.rules, day->catches.find(e.anglerId), e.groupId, change);
+                CatchEntry updated =
+                    updateGroupCatch(record.rules, day->catches.find(e.anglerId), e.groupId, change);
                 // Two weights near the largest number add up to infinity, which no record can hold.
                 if (!std::isfinite(updated.weightKg)) return;
                 day->catches.set(e.anglerId, std::move(updated));
@@ -195,7 +197,8 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
                 Angler* angler = byId(c.anglers, e.angler.id);
                 if (!angler) return;
                 // Team and start zone place an angler in the draw; the other fields do not.
-                const bool moves = angler->teamId != e.angler.teamId || angler->startZone != e.angler.startZone;
+                const bool moves =
+                    angler->teamId != e.angler.teamId || angler->startZone != e.angler.startZone;
                 *angler = e.angler;
                 if (moves) reapply(record);
             } else if constexpr (std::is_same_v<E, edit::RemoveAngler>) {
@@ -219,7 +222,8 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
             } else if constexpr (std::is_same_v<E, edit::RestoreDraw>) {
                 c = applyDrawOrder(record.rules, std::move(c), e.order);
             } else if constexpr (std::is_same_v<E, edit::MoveTeamToPeg>) {
-                if (!c.drawOrder || e.day < 1 || static_cast<std::size_t>(e.day) > c.drawOrder->size()) return;
+                if (!c.drawOrder || e.day < 1 || static_cast<std::size_t>(e.day) > c.drawOrder->size())
+                    return;
                 std::vector<DayDrawOrder> order = *c.drawOrder;
                 std::vector<std::string>* list = order[static_cast<std::size_t>(e.day) - 1].find(e.zone);
                 if (!list) return;
@@ -258,7 +262,8 @@ void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::s
                 keys.insert("tpen:" + dayText(e.day) + ":" + e.teamId);
             } else if constexpr (std::is_same_v<E, edit::SetTeamBonus>) {
                 keys.insert("bonus:" + dayText(e.day) + ":" + e.teamId);
-            } else if constexpr (std::is_same_v<E, edit::SetDetails> || std::is_same_v<E, edit::SetPublication>) {
+            } else if constexpr (std::is_same_v<E, edit::SetDetails> ||
+                                 std::is_same_v<E, edit::SetPublication>) {
                 keys.insert("meta");
             } else if constexpr (std::is_same_v<E, edit::AddTeam>) {
                 keys.insert("team:" + e.team.id);
@@ -325,7 +330,8 @@ void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::s
                     for (const auto& entry : day.teamPenalties) keys.insert("tpen:" + n + ":" + entry.first);
                     for (const auto& entry : day.teamBonus) keys.insert("bonus:" + n + ":" + entry.first);
                 }
-            } else if constexpr (std::is_same_v<E, edit::AddHeavyFish> || std::is_same_v<E, edit::SetHeavyFish>) {
+            } else if constexpr (std::is_same_v<E, edit::AddHeavyFish> ||
+                                 std::is_same_v<E, edit::SetHeavyFish>) {
                 keys.insert("heavy:" + e.entry.id);
             } else if constexpr (std::is_same_v<E, edit::RemoveHeavyFish>) {
                 keys.insert("heavy:" + e.id);
@@ -375,15 +381,15 @@ EditLabel describeEdit(const Edit& edit, const CompetitionRecord& before) {
             else if constexpr (std::is_same_v<E, edit::RestoreDraw>)
                 return {"editRestoreDraw", Json::object()};
             else if constexpr (std::is_same_v<E, edit::MoveTeamToPeg>)
-                return {"editMoveTeam",
-                        {{"team", teamName(c, e.teamId)}, {"zone", e.zone}, {"day", e.day}}};
+                return {"editMoveTeam", {{"team", teamName(c, e.teamId)}, {"zone", e.zone}, {"day", e.day}}};
             else if constexpr (std::is_same_v<E, edit::SetPegAngler>)
                 return {"editPegAngler", {{"peg", anglerPlace(c, e.day, e.scheduledId)}, {"day", e.day}}};
             else if constexpr (std::is_same_v<E, edit::SetRule>)
                 return {"editRule", {{"path", e.path}}};
             else if constexpr (std::is_same_v<E, edit::SetRules>)
                 return {"editRules", Json::object()};
-            else if constexpr (std::is_same_v<E, edit::AddHeavyFish> || std::is_same_v<E, edit::SetHeavyFish> ||
+            else if constexpr (std::is_same_v<E, edit::AddHeavyFish> ||
+                               std::is_same_v<E, edit::SetHeavyFish> ||
                                std::is_same_v<E, edit::RemoveHeavyFish>)
                 return {"editHeavyFish", Json::object()};
             else
@@ -414,8 +420,9 @@ std::string mergeKey(const Edit& edit) {
             else if constexpr (std::is_same_v<E, edit::SetTeamRegion>)
                 return "teamRegion:" + e.teamId;
             else if constexpr (std::is_same_v<E, edit::SetAngler>)
-                return e.field == "name" || e.field == "affiliationNo" ? "angler:" + e.angler.id + ":" + e.field
-                                                                       : std::string();
+                return e.field == "name" || e.field == "affiliationNo"
+                           ? "angler:" + e.angler.id + ":" + e.field
+                           : std::string();
             else if constexpr (std::is_same_v<E, edit::SetRule>)
                 return "rule:" + e.path;
             else if constexpr (std::is_same_v<E, edit::SetHeavyFish>)

@@ -140,11 +140,12 @@ struct RemoveHeavyFish {
 
 }  // namespace edit
 
-using Edit = std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
-                          edit::SetDetails, edit::SetPublication, edit::AddTeam, edit::RenameTeam, edit::SetTeamRegion, edit::RemoveTeam,
-                          edit::AddAngler, edit::SetAngler, edit::RemoveAngler, edit::ChooseReserve, edit::MakeDraw,
-                          edit::RestoreDraw, edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule, edit::SetRules,
-                          edit::AddHeavyFish, edit::SetHeavyFish, edit::RemoveHeavyFish>;
+using Edit =
+    std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
+                 edit::SetDetails, edit::SetPublication, edit::AddTeam, edit::RenameTeam, edit::SetTeamRegion,
+                 edit::RemoveTeam, edit::AddAngler, edit::SetAngler, edit::RemoveAngler, edit::ChooseReserve,
+                 edit::MakeDraw, edit::RestoreDraw, edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule,
+                 edit::SetRules, edit::AddHeavyFish, edit::SetHeavyFish, edit::RemoveHeavyFish>;
 
 // The edit that turns `before` into `after`: one member by its path when only one differs,
 // else the whole rule set.

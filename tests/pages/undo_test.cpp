@@ -14,9 +14,9 @@
 #include "accessibility.h"
 #include "controls/choice_box.h"
 #include "controls/segmented.h"
+#include "model/ids.h"
 #include "pages/competition_page.h"
 #include "program_fixture.h"
-#include "model/ids.h"
 #include "session/competition_session.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
@@ -161,7 +161,8 @@ TEST_F(UndoTest, UndoAsksFirstWhenAnotherScorerChangedTheEntrySince) {
     click(undoButton());
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+        5000));
     EXPECT_EQ(box->text(), app.services().language.text("undoReplacesOther"));
     click(box->button(QMessageBox::Cancel));
     EXPECT_EQ(session.competition().teams[0].name, "Theirs");
@@ -170,7 +171,8 @@ TEST_F(UndoTest, UndoAsksFirstWhenAnotherScorerChangedTheEntrySince) {
     // Asked again and confirmed: the name before Anna's edit comes back.
     click(undoButton());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+        5000));
     click(box->button(QMessageBox::Ok));
     EXPECT_EQ(stored().competition.teams[0].name, record.competition.teams[0].name);
 }
@@ -196,7 +198,8 @@ TEST_F(UndoTest, ASaveThatFailsSaysSoKeepsTheEditAndLandsOnceTheStoreTakesWrites
     click(app.find<QPushButton>("back"));
     QMessageBox* box = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 20000));
+        [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+        20000));
     EXPECT_EQ(box->text(), app.services().language.text("discardUnsaved"));
     click(box->button(QMessageBox::Cancel));
     EXPECT_EQ(app.page<CompetitionPage>(), page);

@@ -34,7 +34,8 @@ std::string difference(const CompetitionRecord& a, const CompetitionRecord& b) {
     const EntryMap entriesA = toEntries(a), entriesB = toEntries(b);
     for (const EntryChange& change : diffEntries(entriesA, entriesB)) {
         const Json* was = entriesA.find(change.key);
-        keys += change.key + ": " + (was ? toJsonText(*was) : "absent") + " -> " + toJsonText(change.value) + "\n";
+        keys += change.key + ": " + (was ? toJsonText(*was) : "absent") + " -> " + toJsonText(change.value) +
+                "\n";
         if (keys.size() > 3000) break;
     }
     const auto ids = [](const auto& items) {
@@ -45,21 +46,23 @@ std::string difference(const CompetitionRecord& a, const CompetitionRecord& b) {
     const Competition &x = a.competition, &y = b.competition;
     if (ids(x.teams) != ids(y.teams)) keys += "teams: " + ids(x.teams) + "| " + ids(y.teams) + "\n";
     if (ids(x.anglers) != ids(y.anglers)) keys += "anglers: " + ids(x.anglers) + "| " + ids(y.anglers) + "\n";
-    if (ids(x.heavyFish) != ids(y.heavyFish)) keys += "heavy: " + ids(x.heavyFish) + "| " + ids(y.heavyFish) + "\n";
+    if (ids(x.heavyFish) != ids(y.heavyFish))
+        keys += "heavy: " + ids(x.heavyFish) + "| " + ids(y.heavyFish) + "\n";
     for (std::size_t d = 0; d < x.days.size() && d < y.days.size(); ++d) {
         const CompetitionDay &p = x.days[d], &q = y.days[d];
         if (p.subZones != q.subZones) keys += "day " + std::to_string(p.day) + " subZones\n";
         if (p.catches != q.catches) keys += "day " + std::to_string(p.day) + " catches\n";
         if (p.anglerPenalties != q.anglerPenalties) keys += "day " + std::to_string(p.day) + " penalties\n";
         if (p.substitutes != q.substitutes)
-            keys += "day " + std::to_string(p.day) + " substitutes " + (p.substitutes ? "set" : "none") + "/" +
-                    (q.substitutes ? "set" : "none") + "\n";
+            keys += "day " + std::to_string(p.day) + " substitutes " + (p.substitutes ? "set" : "none") +
+                    "/" + (q.substitutes ? "set" : "none") + "\n";
         if (p.extra != q.extra) keys += "day extra\n";
     }
     if (x.drawOrder != y.drawOrder) keys += "drawOrder\n";
     if (keys.empty()) {
         const Json patch = Json::diff(toJson(a), toJson(b));
-        for (std::size_t i = 0; i < patch.size() && i < 6; ++i) keys += toJsonText(patch[i]).substr(0, 300) + "\n";
+        for (std::size_t i = 0; i < patch.size() && i < 6; ++i)
+            keys += toJsonText(patch[i]).substr(0, 300) + "\n";
     }
     return keys;
 }
@@ -97,7 +100,9 @@ class EditMaker {
 
     Edit next(const CompetitionRecord& record) {
         const Competition& c = record.competition;
-        const auto pick = [&](const auto& items) -> const auto& { return items[index(items.size())]; };
+        const auto pick = [&](const auto& items) -> const auto& {
+            return items[index(items.size())];
+        };
         const int day = 1 + static_cast<int>(index(4));  // day 4 is never there
         const std::string anglerId = c.anglers.empty() ? "none" : pick(c.anglers).id;
         const std::string teamId = c.teams.empty() ? "none" : pick(c.teams).id;
@@ -121,7 +126,8 @@ class EditMaker {
                 return edit::SetDetails{details, "venue"};
             }
             case 7:
-                return edit::AddTeam{Team{"team:new:" + std::to_string(counter_++), "New team", {}, Json::object()}};
+                return edit::AddTeam{
+                    Team{"team:new:" + std::to_string(counter_++), "New team", {}, Json::object()}};
             case 8:
                 return edit::RenameTeam{teamId, "Renamed " + std::to_string(index(9))};
             case 9:
@@ -165,7 +171,8 @@ class EditMaker {
                 if (c.heavyFish.empty()) return edit::RemoveHeavyFish{"none"};
                 HeavyFishEntry entry = pick(c.heavyFish);
                 entry.weightKg += 1;
-                return index(2) ? Edit(edit::SetHeavyFish{entry, "weightKg"}) : Edit(edit::RemoveHeavyFish{entry.id});
+                return index(2) ? Edit(edit::SetHeavyFish{entry, "weightKg"})
+                                : Edit(edit::RemoveHeavyFish{entry.id});
             }
             default: {
                 if (!c.drawOrder) return edit::MakeDraw{random_()};
@@ -214,7 +221,8 @@ TEST(EditHistory, EveryEditSavesExactlyTheEntriesItChangedAndUndoesExactlyItself
             ASSERT_TRUE(history.canUndo());
             const CompetitionRecord before = record;
             const ChangeList changes = history.undo(record);
-            ASSERT_TRUE(keyOrdered(record) == keyOrdered(states[i - 1])) << "undo to state " << i - 1 << ": " << difference(record, states[i - 1]);
+            ASSERT_TRUE(keyOrdered(record) == keyOrdered(states[i - 1]))
+                << "undo to state " << i - 1 << ": " << difference(record, states[i - 1]);
             CompetitionRecord stored = before;
             ASSERT_TRUE(patchRecord(stored, changes));
             EXPECT_TRUE(stored == record) << difference(stored, record);
@@ -234,7 +242,9 @@ TEST(EditHistory, KeystrokesInOneFieldAreOneStepUntilTheFieldIsLeft) {
     ASSERT_EQ(slot.kind, SlotKind::angler);
     const std::string angler = slot.anglerId;
     const std::string group = catchGroups(record.rules).front().id;
-    const auto weight = [&](double kg) { return edit::SetCatch{1, angler, group, edit::CatchColumn::weight, kg}; };
+    const auto weight = [&](double kg) {
+        return edit::SetCatch{1, angler, group, edit::CatchColumn::weight, kg};
+    };
     EditHistory history;
     for (double kg : {1.0, 12.0, 12.5}) history.apply(record, weight(kg));
     const CompetitionRecord typed = record;
