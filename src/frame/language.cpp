@@ -13,7 +13,7 @@ QDateTime localTime(const std::string& iso) {
 
 }  // namespace
 
-Language::Language(QSettings& settings, QObject* parent)
+Language::Language(Settings& settings, QObject* parent)
     : QObject(parent),
       settings_(settings),
       lang_(settings.value(kLangKey).toString() == "en" ? "en" : "af") {}
@@ -23,7 +23,6 @@ void Language::setLang(std::string_view lang) {
     if (next == lang_) return;
     lang_ = next;
     settings_.setValue(kLangKey, qtText(lang_));
-    settings_.sync();
     Q_EMIT changed();
 }
 

@@ -5,12 +5,13 @@
 
 #include <QLocale>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <string>
 #include <string_view>
 
 #include "model/json.h"
+
+#include "sync/profile.h"
 
 namespace vb {
 
@@ -28,7 +29,7 @@ class Language : public QObject {
     Q_OBJECT
   public:
     // Reads the stored language; anything but "en" is Afrikaans (the default).
-    explicit Language(QSettings& settings, QObject* parent = nullptr);
+    explicit Language(Settings& settings, QObject* parent = nullptr);
 
     const std::string& lang() const { return lang_; }
     // Stores the language and tells every listener; nothing happens when it is current.
@@ -52,7 +53,7 @@ class Language : public QObject {
     void changed();
 
   private:
-    QSettings& settings_;
+    Settings& settings_;
     std::string lang_;
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPalette>
+#include <QSettings>
 #include <QStyle>
 #include <QWidget>
 
@@ -104,7 +105,7 @@ bool systemPrefersDark() {
     return system.color(QPalette::Window).lightness() < system.color(QPalette::WindowText).lightness();
 }
 
-Theme::Theme(QSettings& settings, bool systemPrefersDark, QObject* parent)
+Theme::Theme(Settings& settings, bool systemPrefersDark, QObject* parent)
     : QObject(parent), settings_(settings) {
     const QString stored = settings.value(kThemeKey).toString();
     if (stored == "light")
@@ -117,7 +118,6 @@ Theme::Theme(QSettings& settings, bool systemPrefersDark, QObject* parent)
 
 void Theme::set(ThemeName theme) {
     settings_.setValue(kThemeKey, theme == ThemeName::dark ? "dark" : "light");
-    settings_.sync();
     if (theme == current_) return;
     current_ = theme;
     apply();

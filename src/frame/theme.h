@@ -5,8 +5,9 @@
 
 #include <QColor>
 #include <QObject>
-#include <QSettings>
 #include <QVariant>
+
+#include "sync/profile.h"
 
 class QWidget;
 
@@ -40,7 +41,7 @@ class Theme : public QObject {
     Q_OBJECT
   public:
     // The stored theme when it is exactly "light" or "dark", else the system preference.
-    Theme(QSettings& settings, bool systemPrefersDark, QObject* parent = nullptr);
+    Theme(Settings& settings, bool systemPrefersDark, QObject* parent = nullptr);
 
     ThemeName current() const { return current_; }
     const ThemeColours& colours() const { return themeColours(current_); }
@@ -53,7 +54,7 @@ class Theme : public QObject {
     void changed();
 
   private:
-    QSettings& settings_;
+    Settings& settings_;
     ThemeName current_;
 };
 

@@ -1,25 +1,22 @@
 #include "sync/accounts.h"
 
-#include <QSettings>
 
 #include "util/chain.h"
 
 namespace vb {
 namespace {
 
-std::optional<Json> storedJson(QSettings& settings, const char* key) {
+std::optional<Json> storedJson(const Settings& settings, const char* key) {
     if (!settings.contains(key)) return std::nullopt;
     return parseJson(settings.value(key).toString().toStdString());
 }
 
-void storeJson(QSettings& settings, const char* key, const Json& value) {
+void storeJson(Settings& settings, const char* key, const Json& value) {
     settings.setValue(key, QString::fromStdString(toJsonText(value)));
-    settings.sync();
 }
 
-void removeStored(QSettings& settings, const char* key) {
+void removeStored(Settings& settings, const char* key) {
     settings.remove(key);
-    settings.sync();
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ QFuture<void> Accounts::replaceUser(const User& user) {
 }
 
 QFuture<void> Accounts::storeSession() {
-    QSettings& settings = profile_.settings();
+    Settings& settings = profile_.settings();
     if (!session_) {
         removeStored(settings, kSessionKey);
         sessionStored_ = true;

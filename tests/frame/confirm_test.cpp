@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +16,7 @@ namespace vb {
 namespace {
 
 struct ConfirmCase : ::testing::Test {
-    ConfirmCase() : settings(folder.filePath("settings.ini"), QSettings::IniFormat), language(settings) {
+    ConfirmCase() : settings(folder.filePath("settings.ini")), language(settings) {
         window.resize(800, 600);
         below = new QPushButton("below", &window);
         window.show();
@@ -31,7 +30,7 @@ struct ConfirmCase : ::testing::Test {
     }
 
     QTemporaryDir folder;
-    QSettings settings;
+    Settings settings;
     Language language;
     QWidget window;
     QPushButton* below;

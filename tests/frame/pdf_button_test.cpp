@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,7 +55,7 @@ QStringList shownTexts(QWidget* root) {
 }
 
 struct PdfButtonCase : ::testing::Test {
-    PdfButtonCase() : settings(folder.filePath("settings.ini"), QSettings::IniFormat), language(settings) {
+    PdfButtonCase() : settings(folder.filePath("settings.ini")), language(settings) {
         button = new PdfButton(
             language, [this] { return language.text("teamResults"); },
             [] { return QStringLiteral("Spring League: Day 1? - Team results"); },
@@ -75,7 +74,7 @@ struct PdfButtonCase : ::testing::Test {
     }
 
     QTemporaryDir folder;
-    QSettings settings;
+    Settings settings;
     Language language;
     QWidget window;
     PdfButton* button;

@@ -4,7 +4,8 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPalette>
-#include <QSettings>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
@@ -16,18 +17,41 @@
 namespace vb {
 namespace {
 
-struct Settings {
+struct SettingsFile {
     QTemporaryDir folder;
-    std::unique_ptr<QSettings> settings = open();
-    std::unique_ptr<QSettings> open() {
-        return std::make_unique<QSettings>(folder.filePath("settings.ini"), QSettings::IniFormat);
-    }
+    std::unique_ptr<Settings> settings = open();
+    std::unique_ptr<Settings> open() { return std::make_unique<Settings>(folder.filePath("settings.ini")); }
     // A new start: the settings read back from the file.
-    void reopen() { settings = open(); }
+    void reopen() {
+        settings.reset();
+        settings = open();
+    }
 };
 
+// A killed process can leave the settings file's lock behind, which Qt takes as stale only
+// after 30 s: the choices are there at once and reach the file once the lock is gone.
+TEST(Settings, AStaleLockHoldsNoChoiceUp) {
+    SettingsFile s;
+    const QString lockPath = s.folder.filePath("settings.ini.lock");
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    QElapsedTimer clock;
+    clock.start();
+    Language(*s.settings).setLang("en");
+    Theme(*s.settings, false).set(ThemeName::dark);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(Language(*s.settings).lang(), "en");
+    EXPECT_EQ(Theme(*s.settings, false).current(), ThemeName::dark);
+
+    ASSERT_TRUE(QFile::remove(lockPath));
+    s.reopen();
+    EXPECT_EQ(Language(*s.settings).lang(), "en");
+    EXPECT_EQ(Theme(*s.settings, false).current(), ThemeName::dark);
+}
+
 TEST(Theme, FollowsTheSystemUntilTheUserPicks) {
-    Settings s;
+    SettingsFile s;
     EXPECT_EQ(Theme(*s.settings, true).current(), ThemeName::dark);
     EXPECT_FALSE(s.settings->contains(kThemeKey));  // following the system stores nothing
 
@@ -45,7 +69,7 @@ TEST(Theme, FollowsTheSystemUntilTheUserPicks) {
 }
 
 TEST(Theme, AppliesItsColoursToTheWholeProgram) {
-    Settings s;
+    SettingsFile s;
     Theme theme(*s.settings, false);
     theme.apply();
     EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor("#f4f6f5"));
@@ -61,7 +85,7 @@ TEST(Theme, AppliesItsColoursToTheWholeProgram) {
 }
 
 TEST(Language, StartsInAfrikaansAndKeepsTheSwitch) {
-    Settings s;
+    SettingsFile s;
     {
         Language language(*s.settings);
         EXPECT_EQ(language.lang(), "af");
@@ -79,7 +103,7 @@ TEST(Language, StartsInAfrikaansAndKeepsTheSwitch) {
 }
 
 TEST(Language, WritesTimesInTheLanguagesLocale) {
-    Settings s;
+    SettingsFile s;
     Language language(*s.settings);
     const QDateTime local(QDate(2025, 3, 1), QTime(9, 5, 7));
     const std::string iso = local.toUTC().toString(Qt::ISODateWithMs).toStdString();

@@ -21,7 +21,7 @@ const std::string kCurrent = std::string("versions/") + VB_VERSION;
 
 TEST(InstallButtonLabel, ShowsTheWholePercentOrAnEllipsis) {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    Settings settings(dir.filePath("settings.ini"));
     Language language(settings);
     language.setLang("en");
     struct Case {

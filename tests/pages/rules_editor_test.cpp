@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -30,7 +29,7 @@ using test::accessibleWidget;
 // The editor in a window of its own, owned the way its owners own it: every change is applied
 // to `rules` and the form is shown again with the result and its issues.
 struct Editor {
-    Editor() : settings(folder.filePath("settings.ini"), QSettings::IniFormat), language(settings) {}
+    Editor() : settings(folder.filePath("settings.ini")), language(settings) {}
 
     void open(const RuleSet& start, int width = 1200) {
         rules = start;
@@ -102,7 +101,7 @@ struct Editor {
     }
 
     QTemporaryDir folder;
-    QSettings settings;
+    Settings settings;
     Language language;
     QWidget window;
     RulesEditor* editor = nullptr;

@@ -141,11 +141,10 @@ TEST(Screenshots, EveryPageAndStateInBothThemesAndLanguages) {
 
             // A website address that answers with an error: the pass fails.
             server.start();
-            QSettings& settings = app.services().profile.settings();
+            Settings& settings = app.services().profile.settings();
             Json stored = *parseJson(settings.value(kSessionKey).toString().toStdString());
             stored["site"] = server.url() + "/nowhere";
             settings.setValue(kSessionKey, QString::fromStdString(toJsonText(stored)));
-            settings.sync();
             app.restart();
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return app.services().sync.status().state == SyncStatus::State::error; }, 20000));
