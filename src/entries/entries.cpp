@@ -91,48 +91,11 @@ void forEachDayMap(Day& day, F&& f) {
     f(day.teamBonus, 3);
 }
 
-// An order number as JSON: whole numbers print without a fraction.
-Json orderNumber(double value) {
-    if (std::abs(value) < 9007199254740992.0 && value == std::floor(value))
-        return static_cast<std::int64_t>(value);
-    return value;
-}
-
 // The `_o` of an entry value when it is a finite number.
 std::optional<double> orderOf(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     auto it = value.find(kOrder);
     return it == value.end() ? std::nullopt : finiteNumber(*it);
-}
-
-// Equal for synchronisation, ignoring a top-level `_o`. Most unchanged values are equal member
-// by member, which spares printing them; only a difference needs the canonical texts.
-bool sameEntryValue(const Json& a, const Json& b) {
-    if (!a.is_object() || !b.is_object()) return a == b || canonicalJson(a) == canonicalJson(b);
-    auto ia = a.begin(), ib = b.begin();
-    auto skipOrder = [](auto& it, const Json& object) {
-        if (it != object.end() && it.key() == kOrder) ++it;
-    };
-    bool equal = true;
-    for (;;) {
-        skipOrder(ia, a);
-        skipOrder(ib, b);
-        if (ia == a.end() || ib == b.end()) {
-            equal = ia == a.end() && ib == b.end();
-            break;
-        }
-        if (ia.key() != ib.key() || ia.value() != ib.value()) {
-            equal = false;
-            break;
-        }
-        ++ia;
-        ++ib;
-    }
-    if (equal) return true;
-    Json x = a, y = b;
-    x.erase(kOrder);
-    y.erase(kOrder);
-    return canonicalJson(x) == canonicalJson(y);
 }
 
 // Text comparison as a user expects it (and as the other clients sort ids).
@@ -147,14 +110,6 @@ int compareLocale(const std::string& a, const std::string& b) {
     UCollationResult r = collator->compareUTF8(a, b, status);
     if (U_FAILURE(status)) return a.compare(b);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
-}
-
-// A day number of a key as fromEntries reads it: plain decimal digits, at least 1.
-std::optional<int> dayNumber(std::string_view text) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
-    return n;
 }
 
 // A day number of a key exactly as toEntries writes it (any int, no leading zeros).
@@ -284,6 +239,50 @@ struct DayParts {
 };
 
 }  // namespace
+
+Json orderNumber(double value) {
+    if (std::abs(value) < 9007199254740992.0 && value == std::floor(value))
+        return static_cast<std::int64_t>(value);
+    return value;
+}
+
+// Most unchanged values are equal member by member, which spares printing them; only a
+// difference needs the canonical texts.
+bool sameEntryValue(const Json& a, const Json& b) {
+    if (!a.is_object() || !b.is_object()) return a == b || canonicalJson(a) == canonicalJson(b);
+    auto ia = a.begin(), ib = b.begin();
+    auto skipOrder = [](auto& it, const Json& object) {
+        if (it != object.end() && it.key() == kOrder) ++it;
+    };
+    bool equal = true;
+    for (;;) {
+        skipOrder(ia, a);
+        skipOrder(ib, b);
+        if (ia == a.end() || ib == b.end()) {
+            equal = ia == a.end() && ib == b.end();
+            break;
+        }
+        if (ia.key() != ib.key() || ia.value() != ib.value()) {
+            equal = false;
+            break;
+        }
+        ++ia;
+        ++ib;
+    }
+    if (equal) return true;
+    Json x = a, y = b;
+    x.erase(kOrder);
+    y.erase(kOrder);
+    return canonicalJson(x) == canonicalJson(y);
+}
+
+std::optional<int> dayNumber(std::string_view text) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
+    return n;
+}
+
 
 // ---- Flattening -----------------------------------------------------------------------------
 

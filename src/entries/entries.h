@@ -143,6 +143,12 @@ EntryMap applyChanges(const EntryMap& map, const ChangeList& changes);
 // unique in each list, days ascending by distinct numbers from 1.
 bool patchRecord(CompetitionRecord& record, const ChangeList& changes);
 
+// Equal for synchronisation: a different top-level `_o` or member order alone is no difference.
+bool sameEntryValue(const Json& a, const Json& b);
+
+// An `_o` as entries carry it: a whole number without a fraction, else the number.
+Json orderNumber(double value);
+
 struct EntryKey {
     std::string kind;    // text before the first colon
     std::string first;   // id for team/angler/heavy, else the day number text
@@ -151,6 +157,9 @@ struct EntryKey {
     bool operator==(const EntryKey&) const = default;
 };
 EntryKey splitEntryKey(std::string_view key);
+// The day of a key's day part (`first` of a day, catch, penalty or bonus key) as fromEntries
+// reads it: plain decimal digits, at least 1.
+std::optional<int> dayNumber(std::string_view text);
 
 // An entry map as a JSON object and back (values that are null are left out). A value that
 // is not an object gives nothing.

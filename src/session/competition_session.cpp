@@ -79,12 +79,8 @@ bool CompetitionSession::apply(const Edit& edit) {
     if (edited.empty()) return false;
     const std::string time = nowIso();
     record_->updatedAt = time;
-    if (std::any_of(edited.begin(), edited.end(), [](const EntryChange& c) { return c.key == "rules"; }))
-        ruleView_ = viewRules(record_->rules);
     queueSave(edited, time);
-    const SessionChange notice = SessionChange::ofChanges(edited);
-    recompute(notice);
-    Q_EMIT changed(notice);
+    noticed(edited, false);
     Q_EMIT undoChanged();
     return true;
 }

@@ -13,17 +13,6 @@ bool isListKey(const std::string& key) {
     return key.rfind("team:", 0) == 0 || key.rfind("angler:", 0) == 0 || key.rfind("heavy:", 0) == 0;
 }
 
-// Equal for synchronisation: a list item's place (`_o`) alone is no difference.
-bool sameEntry(const Json& a, const Json& b) {
-    if (a.is_object() && b.is_object() && (a.contains(kOrder) || b.contains(kOrder))) {
-        Json x = a, y = b;
-        x.erase(kOrder);
-        y.erase(kOrder);
-        return x == y;
-    }
-    return a == b;
-}
-
 ChangeList valuesOf(const CompetitionRecord& record, const std::set<std::string>& keys) {
     ChangeList values;
     values.reserve(keys.size());
@@ -138,10 +127,7 @@ ChangeList placed(const CompetitionRecord& current, ChangeList changes,
         }
         closeRun(last + 1);
         for (std::size_t index : returning) {
-            const double value = orderOf.at(changes[index].key.substr(prefix.size()));
-            changes[index].value[kOrder] = value == static_cast<double>(static_cast<std::int64_t>(value))
-                                               ? Json(static_cast<std::int64_t>(value))
-                                               : Json(value);
+            changes[index].value[kOrder] = orderNumber(orderOf.at(changes[index].key.substr(prefix.size())));
         }
     }
     return changes;
@@ -164,7 +150,7 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
               [](const EntryChange& a, const EntryChange& b) { return a.key < b.key; });
     ChangeList after = valuesOf(record, keys);
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (sameEntry(before[i].value, after[i].value)) continue;
+        if (sameEntryValue(before[i].value, after[i].value)) continue;
         step.before.push_back(std::move(before[i]));
         step.after.push_back(std::move(after[i]));
     }
@@ -203,7 +189,7 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
 
 bool EditHistory::replacesOthers(const CompetitionRecord& record, const Step& step, bool undoing) {
     for (const EntryChange& left : undoing ? step.after : step.before)
-        if (!sameEntry(entryValue(record, left.key), left.value)) return true;
+        if (!sameEntryValue(entryValue(record, left.key), left.value)) return true;
     return false;
 }
 

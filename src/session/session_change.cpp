@@ -1,17 +1,7 @@
 #include "session/session_change.h"
 
-#include <charconv>
-#include <optional>
-
 namespace vb {
 namespace {
-
-std::optional<int> dayNumber(const std::string& text) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
-    return n;
-}
 
 template <class T>
 void addAll(std::set<T>& into, const std::set<T>& from) {
