@@ -92,42 +92,6 @@ QFuture<void> CompetitionStore::save(const CompetitionRecord& record) {
     writes.save(record);
     return write(std::move(writes));
 }
-QFuture<void> CompetitionStore::remove(const std::string& id) {
-    StoreWrites writes;
-    writes.remove(id);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::saveRuleSet(const RuleSet& rules) {
-    StoreWrites writes;
-    writes.saveRuleSet(rules);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::removeRuleSet(const std::string& id) {
-    StoreWrites writes;
-    writes.removeRuleSet(id);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::setSyncState(const std::string& id, std::optional<std::int64_t> rev) {
-    StoreWrites writes;
-    writes.setSyncState(id, rev);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::addOutbox(const std::string& id, const std::vector<SyncEntry>& entries) {
-    StoreWrites writes;
-    writes.addOutbox(id, entries);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::removeOutbox(const std::string& id, std::int64_t upToSeq) {
-    StoreWrites writes;
-    writes.removeOutbox(id, upToSeq);
-    return write(std::move(writes));
-}
-QFuture<void> CompetitionStore::saveWithOutbox(const CompetitionRecord& record, const std::string& id,
-                                               const std::vector<SyncEntry>& entries) {
-    StoreWrites writes;
-    writes.save(record).addOutbox(id, entries);
-    return write(std::move(writes));
-}
 
 DatabaseStore::DatabaseStore(const QString& profileFolder)
     : loaded_(database_.load(profileFolder, vangbordMigrations())) {}

@@ -140,17 +140,8 @@ class CompetitionStore : public CompetitionReader {
     // stale once it differs.
     virtual QFuture<std::int64_t> othersWrites() = 0;
 
-    // One write each (see StoreWrites).
+    // A record stored on its own (see StoreWrites for more in one transaction).
     QFuture<void> save(const CompetitionRecord& record);
-    QFuture<void> remove(const std::string& id);
-    QFuture<void> saveRuleSet(const RuleSet& rules);
-    QFuture<void> removeRuleSet(const std::string& id);
-    QFuture<void> setSyncState(const std::string& id, std::optional<std::int64_t> rev);
-    QFuture<void> addOutbox(const std::string& id, const std::vector<SyncEntry>& entries);
-    QFuture<void> removeOutbox(const std::string& id, std::int64_t upToSeq);
-    // save(record) and addOutbox(id, entries) as one all-or-nothing write.
-    QFuture<void> saveWithOutbox(const CompetitionRecord& record, const std::string& id,
-                                 const std::vector<SyncEntry>& entries);
 };
 
 // The store over vangbord.db in a profile folder. Loading (with the migrations) starts at

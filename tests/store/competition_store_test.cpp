@@ -76,7 +76,7 @@ class StoreTest : public ::testing::Test {
 
 TEST_F(StoreTest, RecordsRoundTripAndUpsertKeepsTheFirstCreatedAt) {
     EXPECT_EQ(waitFor(store->get("nobody")), std::nullopt);
-    waitFor(store->remove("nobody"));
+    waitFor(store->write(StoreWrites().remove("nobody")));
 
     CompetitionRecord record = sampleRecord("c1", "2025-01-02T00:00:00.000Z");
     waitFor(store->save(record));
@@ -94,7 +94,7 @@ TEST_F(StoreTest, RecordsRoundTripAndUpsertKeepsTheFirstCreatedAt) {
     changed.createdAt = record.createdAt;
     EXPECT_EQ(jsonOf(stored), jsonOf(normaliseRecord(changed)));
 
-    waitFor(store->remove("c1"));
+    waitFor(store->write(StoreWrites().remove("c1")));
     EXPECT_EQ(waitFor(store->get("c1")), std::nullopt);
 }
 
@@ -114,33 +114,33 @@ TEST_F(StoreTest, RuleSetsAreOrderedByNameWithCapitalsFirst) {
         RuleSet rules = builtInRuleSets().front();
         rules.set("id", std::string("id-") + name);
         rules.set("name", name);
-        waitFor(store->saveRuleSet(rules));
+        waitFor(store->write(StoreWrites().saveRuleSet(rules)));
     }
     RuleSet renamed = builtInRuleSets().front();
     renamed.set("id", "id-b");
     renamed.set("name", "B2");
-    waitFor(store->saveRuleSet(renamed));  // replaces by id
-    waitFor(store->removeRuleSet("id-a"));
+    waitFor(store->write(StoreWrites().saveRuleSet(renamed)));  // replaces by id
+    waitFor(store->write(StoreWrites().removeRuleSet("id-a")));
     std::vector<std::string> names;
     for (const auto& rules : waitFor(store->listRuleSets())) names.push_back(rules.name());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B2"}));
 }
 
 TEST_F(StoreTest, SyncStates) {
-    waitFor(store->setSyncState("c1", 5));
-    waitFor(store->setSyncState("c1", kAllSeqs));
-    waitFor(store->setSyncState(kLibraryId, 0));
-    waitFor(store->setSyncState("never", std::nullopt));
+    waitFor(store->write(StoreWrites().setSyncState("c1", 5)));
+    waitFor(store->write(StoreWrites().setSyncState("c1", kAllSeqs)));
+    waitFor(store->write(StoreWrites().setSyncState(kLibraryId, 0)));
+    waitFor(store->write(StoreWrites().setSyncState("never", std::nullopt)));
     EXPECT_EQ(waitFor(store->syncStates()),
               (std::map<std::string, std::int64_t>{{"_library", 0}, {"c1", kAllSeqs}}));
-    waitFor(store->setSyncState("c1", std::nullopt));
+    waitFor(store->write(StoreWrites().setSyncState("c1", std::nullopt)));
     EXPECT_EQ(waitFor(store->syncStates()), (std::map<std::string, std::int64_t>{{"_library", 0}}));
 }
 
 TEST_F(StoreTest, OutboxKeepsOrderValuesAndRemovesUpToASeq) {
-    waitFor(
-        store->addOutbox("c1", {entry("catch:1:a", true), entry("team:T", nullptr), entry("pen:1:a", 2.5)}));
-    waitFor(store->addOutbox("c2", {entry("meta", Json{{"name", "Één"}})}));
+    waitFor(store->write(StoreWrites().addOutbox(
+        "c1", {entry("catch:1:a", true), entry("team:T", nullptr), entry("pen:1:a", 2.5)})));
+    waitFor(store->write(StoreWrites().addOutbox("c2", {entry("meta", Json{{"name", "Één"}})})));
     auto c1 = waitFor(store->outbox("c1"));
     ASSERT_EQ(c1.size(), 3u);
     EXPECT_EQ(c1[0].value, true);
@@ -153,16 +153,16 @@ TEST_F(StoreTest, OutboxKeepsOrderValuesAndRemovesUpToASeq) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"c1", "c2"}));
 
-    waitFor(store->removeOutbox("c1", c1[1].seq));
+    waitFor(store->write(StoreWrites().removeOutbox("c1", c1[1].seq)));
     EXPECT_EQ(outboxKeys("c1"), std::vector<std::string>{"pen:1:a"});
     EXPECT_EQ(outboxKeys("c2"), std::vector<std::string>{"meta"});
 
-    waitFor(store->addOutbox("c1", {entry("bonus:1:T", false)}));
+    waitFor(store->write(StoreWrites().addOutbox("c1", {entry("bonus:1:T", false)})));
     auto later = waitFor(store->outbox("c1"));
     ASSERT_EQ(later.size(), 2u);
     EXPECT_GT(later[1].seq, c1[2].seq + 1);  // above every seq before, c2's included
 
-    waitFor(store->removeOutbox("c1", kAllSeqs));
+    waitFor(store->write(StoreWrites().removeOutbox("c1", kAllSeqs)));
     EXPECT_TRUE(waitFor(store->outbox("c1")).empty());
     EXPECT_EQ(waitFor(store->outboxIds()), std::vector<std::string>{"c2"});
 }
@@ -174,12 +174,14 @@ TEST_F(StoreTest, SaveWithOutboxIsOneTransaction) {
            "CREATE TRIGGER refuse BEFORE INSERT ON outbox WHEN NEW.key = 'bad' "
            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     CompetitionRecord record = sampleRecord("c1", "2025-01-02T00:00:00.000Z");
-    EXPECT_EQ(failure(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("bad", 2)})),
+    EXPECT_EQ(failure(store->write(
+                  StoreWrites().save(record).addOutbox("c1", {entry("catch:1:1234", 1), entry("bad", 2)}))),
               "refused");
     EXPECT_EQ(waitFor(store->get("c1")), std::nullopt);
     EXPECT_TRUE(waitFor(store->outbox("c1")).empty());
 
-    waitFor(store->saveWithOutbox(record, "c1", {entry("catch:1:1234", 1), entry("meta", nullptr)}));
+    waitFor(store->write(
+        StoreWrites().save(record).addOutbox("c1", {entry("catch:1:1234", 1), entry("meta", nullptr)})));
     EXPECT_TRUE(waitFor(store->get("c1")));
     EXPECT_EQ(outboxKeys("c1"), (std::vector<std::string>{"catch:1:1234", "meta"}));
 }
@@ -232,8 +234,8 @@ TEST_F(StoreTest, EntryInfoIsKeptPerKeyAndGoesWithItsCompetition) {
               (std::map<std::string, EntryInfo>{{"catch:1:1234", {"Ann", "t3"}}, {"team:T", {"Ann", "t2"}}}));
     EXPECT_TRUE(waitFor(store->entryInfo("nobody")).empty());
 
-    waitFor(store->addOutbox("c1", {entry("catch:1:1234", 1)}));
-    waitFor(store->remove("c1"));
+    waitFor(store->write(StoreWrites().addOutbox("c1", {entry("catch:1:1234", 1)})));
+    waitFor(store->write(StoreWrites().remove("c1")));
     EXPECT_TRUE(waitFor(store->entryInfo("c1")).empty());
     EXPECT_EQ(waitFor(store->entryInfo("c2")),
               (std::map<std::string, EntryInfo>{{"catch:1:1234", {"", "t4"}}}));
@@ -265,7 +267,7 @@ TEST(StoreMigration, OutboxRowsFromBeforeAuthorsHaveNone) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].author, "");
     EXPECT_EQ(entries[0].value, 1);
-    waitFor(store.addOutbox("c", {{"k2", 2, "t2", "Ann"}}));
+    waitFor(store.write(StoreWrites().addOutbox("c", {{"k2", 2, "t2", "Ann"}})));
     EXPECT_EQ(waitFor(store.outbox("c"))[1].author, "Ann");
 }
 
@@ -297,9 +299,9 @@ TEST(StoreLoadFailure, EveryOperationFailsWithTheLoadError) {
     EXPECT_NE(error.find("cannot create the folder"), std::string::npos);
     EXPECT_EQ(failure(store.list()), error);
     EXPECT_EQ(failure(store.get("c")), error);
-    EXPECT_EQ(failure(store.saveWithOutbox(sampleRecord("c", "t"), "c", {})), error);
+    EXPECT_EQ(failure(store.write(StoreWrites().save(sampleRecord("c", "t")).addOutbox("c", {}))), error);
     EXPECT_EQ(failure(store.outbox("c")), error);
-    EXPECT_EQ(failure(store.setSyncState("c", 1)), error);
+    EXPECT_EQ(failure(store.write(StoreWrites().setSyncState("c", 1))), error);
 }
 
 // A real process writing records with their outbox entries is killed with SIGKILL in the middle

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 25; ++k)
                 entries.push_back({"catch:1:" + std::to_string(k), vb::Json{{"fish", k}, {"note", padding}},
                                    "2025-01-01T00:00:00.000Z", "Piet"});
-            store.saveWithOutbox(record, id, entries)
+            store.write(vb::StoreWrites().save(record).addOutbox(id, entries))
                 .then(&app,
                       [&] {
                           std::printf("%d\n", ++completed);
