@@ -12,20 +12,13 @@
 #include "support/test_server.h"
 #include "support/workbook_fixture.h"
 #include "sync/accounts.h"
+#include "sync/client_process.h"
 #include "sync/test_website.h"
 
 namespace vb {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    Json json() const {
-        auto parsed = parseJson(out);
-        return parsed ? *parsed : Json();
-    }
-};
+using CliRun = test::ClientRun;
 
 class CliClientTest : public ::testing::Test {
   protected:
@@ -39,12 +32,7 @@ class CliClientTest : public ::testing::Test {
 
     static CliRun cli(const QString& profile, const QStringList& args,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(VB_CLI_EXE, QStringList{"--profile", profile} + args);
-        process.waitForFinished(180000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return test::runClient(profile, args, environment);
     }
     static CliRun login(const QString& profile, const QString& user) {
         return cli(profile, {"login", "--site", QString::fromStdString(server->url()), "--user", user,

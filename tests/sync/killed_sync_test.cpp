@@ -11,26 +11,12 @@
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/client.h"
+#include "sync/client_process.h"
 #include "sync/manual_timers.h"
 #include "util/wait.h"
 
 namespace vb {
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const QString& profile, const QStringList& args, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(VB_CLI_EXE, QStringList{"--profile", profile} + args);
-    process.waitForFinished(180000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
 
 std::string anglerOf(const CompetitionRecord& record, size_t n) {
     return record.competition.anglers.at(n).id;
@@ -93,12 +79,12 @@ TEST(KilledSync, APassCutOffAtAnyWriteIsRepeatedWholeByTheNext) {
 
         QProcessEnvironment cutOff = plain;
         cutOff.insert(kExitBeforeWriteVariable, QString::number(n));
-        const CliRun first = cli(annFolder.path(), {"sync"}, cutOff);
+        const test::ClientRun first = test::runClient(annFolder.path(), {"sync"}, cutOff);
         if (first.status != kExitedBeforeWrite) {
             ASSERT_EQ(first.status, 0) << first.err;
             writes = n - 1;
         }
-        const CliRun second = cli(annFolder.path(), {"sync"}, plain);
+        const test::ClientRun second = test::runClient(annFolder.path(), {"sync"}, plain);
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ((*parseJson(second.out))["pending"], 0);
 
