@@ -80,7 +80,7 @@ bool CompetitionSession::apply(const Edit& edit) {
     const std::string time = nowIso();
     record_->updatedAt = time;
     queueSave(edited, time);
-    noticed(edited, false);
+    noticed(edited);
     Q_EMIT undoChanged();
     return true;
 }
@@ -113,14 +113,13 @@ void CompetitionSession::takeStep(bool undoing) {
     const std::string time = nowIso();
     record_->updatedAt = time;
     queueSave(changes, time);
-    noticed(changes, false);
+    noticed(changes);
 }
 
-void CompetitionSession::noticed(const ChangeList& changes, bool fromWebsite) {
+void CompetitionSession::noticed(const ChangeList& changes) {
     if (std::any_of(changes.begin(), changes.end(), [](const EntryChange& c) { return c.key == "rules"; }))
         ruleView_ = viewRules(record_->rules);
-    SessionChange notice = SessionChange::ofChanges(changes);
-    notice.fromWebsite = fromWebsite;
+    const SessionChange notice = SessionChange::ofChanges(changes);
     recompute(notice);
     Q_EMIT changed(notice);
 }
@@ -132,7 +131,7 @@ void CompetitionSession::merged(const ChangeList& items) {
         if (!unsavedIndex_.count(item.key) && !inFlight_.count(item.key)) kept.push_back(item);
     // What came in keeps the places the website gave its items.
     if (kept.empty() || !patchRecord(*record_, kept)) return;
-    noticed(kept, true);
+    noticed(kept);
 }
 
 // ---- Saving ---------------------------------------------------------------------------------

@@ -104,7 +104,7 @@ class CompetitionSession : public QObject {
     void setRecord(CompetitionRecord record, SessionChange change);
     // Lays changes over the record and tells the views.
     // Tells the views of changes laid over the record.
-    void noticed(const ChangeList& changes, bool fromWebsite);
+    void noticed(const ChangeList& changes);
     // Recomputes the results after `change`, the one change since they were last computed.
     void recompute(const SessionChange& change);
     void takeStep(bool undoing);

@@ -61,7 +61,6 @@ void SessionChange::add(const SessionChange& later) {
     addAll(anglerPenalties, later.anglerPenalties);
     addAll(teamPenalties, later.teamPenalties);
     addAll(teamBonus, later.teamBonus);
-    fromWebsite = fromWebsite || later.fromWebsite;
 }
 
 bool SessionChange::empty() const {

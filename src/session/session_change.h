@@ -26,7 +26,6 @@ struct SessionChange {
     std::set<DayId> anglerPenalties;
     std::set<DayId> teamPenalties;
     std::set<DayId> teamBonus;
-    bool fromWebsite = false;
 
     static SessionChange everything();
     static SessionChange ofChanges(const ChangeList& changes);
