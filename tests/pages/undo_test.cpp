@@ -99,6 +99,15 @@ TEST_F(UndoTest, AWeightTypedIsOneStepThatCtrlZTakesBackAndCtrlYBringsAgain) {
     keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
     keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     EXPECT_EQ(stored().competition, typed.competition);
+
+    // A screen reader finds the button by what it says and presses it.
+    QWidget* undo = accessibleWidget(&app.window(), QAccessible::Button,
+                                     QString::fromStdString("Undo: weight " + slot.peg + ", day 1"));
+    ASSERT_EQ(undo, undoButton());
+    ASSERT_TRUE(doAccessibleAction(undo, QAccessibleActionInterface::pressAction()));
+    // The press is an animated click, a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !undoButton()->isEnabled(); }, 5000));
+    EXPECT_EQ(stored().competition, record.competition);
 }
 
 TEST_F(UndoTest, ATeamRenamedAndAPegSwapUndoneInTurn) {
