@@ -193,7 +193,7 @@ int set(const Invocation& inv) {
     ClientRun run(inv);
     run.requireEditor();
     const CompetitionRecord base = run.open(id);
-    const EntryMap entries = applyChanges(toEntries(base), {{key, *value}});
+    const EntryMap entries = applyChanges(toEntries(base), {{key, *value, {}, {}}});
     auto edited = fromEntries(id, entries, nowIso());
     // The record must hold the value as given: one it cannot hold would be left out when
     // rebuilt, and the save would then delete the entry instead.
@@ -204,8 +204,50 @@ int set(const Invocation& inv) {
                              [&](const EntryChange& c) { return c.key == key; });
     }
     if (!holds) throw UsageError("the competition cannot hold this value of " + key);
-    run.saveChanges(id, {{key, *value}});
+    run.saveChanges(id, {{key, *value, {}, {}}});
     printJson(inv, recordToJson(*waitFor(run.client.store.get(id))));
+    return 0;
+}
+
+Json conflictJson(const Conflict& conflict) {
+    return Json{{"key", conflict.key},
+                {"mine", conflict.mine},
+                {"theirs", conflict.theirs},
+                {"author", conflict.author},
+                {"time", conflict.time}};
+}
+
+int conflicts(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, "conflicts ID");
+    ClientRun run(inv);
+    Json out = Json::array();
+    for (const Conflict& conflict : waitFor(run.client.store.conflicts(id)))
+        out.push_back(conflictJson(conflict));
+    printJson(inv, out);
+    return 0;
+}
+
+// As the conflicts list's buttons: theirs closes the conflict; mine saves the value again as
+// an edit and sends it at once.
+int resolve(const Invocation& inv) {
+    auto args = inv.positional({});
+    if (args.size() != 3 || (args[2] != "mine" && args[2] != "theirs"))
+        throw UsageError("usage: resolve ID KEY mine|theirs");
+    const std::string &id = args[0], &key = args[1];
+    ClientRun run(inv);
+    run.requireEditor();
+    const std::vector<Conflict> open = waitFor(run.client.store.conflicts(id));
+    auto conflict = std::find_if(open.begin(), open.end(), [&](const Conflict& c) { return c.key == key; });
+    if (conflict == open.end()) throw UsageError("no open conflict of " + key + " in " + id);
+    Json out = {{"key", key}, {"kept", args[2]}};
+    if (args[2] == "theirs") {
+        waitFor(run.client.engine.keepTheirs(id, key));
+    } else {
+        run.saveChanges(id, {{key, conflict->mine, {}, {}}});
+        waitFor(run.client.engine.syncPass());
+        out["sync"] = toJson(run.client.engine.status());
+    }
+    printJson(inv, out);
     return 0;
 }
 
@@ -252,7 +294,7 @@ int publish(const Invocation& inv) {
     }
     CompetitionRecord edited = base;
     edited.competition.publish = PublishInfo{slug, nowIso(), Json::object()};
-    run.saveChanges(id, {{"meta", entryValue(edited, "meta")}});
+    run.saveChanges(id, {{"meta", entryValue(edited, "meta"), {}, {}}});
     printJson(inv, Json{{"slug", slug}, {"url", publisher.pageAddress(slug)}});
     return 0;
 }
@@ -272,7 +314,7 @@ int unpublish(const Invocation& inv) {
     }
     CompetitionRecord edited = base;
     edited.competition.publish.reset();
-    run.saveChanges(id, {{"meta", entryValue(edited, "meta")}});
+    run.saveChanges(id, {{"meta", entryValue(edited, "meta"), {}, {}}});
     printJson(inv, Json{{"unpublished", slug}});
     return 0;
 }
@@ -290,6 +332,11 @@ const CommandRegistration registrations[] = {
                          "import-workbook FILE [--rules ID|FILE]  a federation workbook as a new competition",
                          importWorkbookFile}},
     CommandRegistration{{"set", "set ID KEY JSON  change one entry of a competition (null deletes it)", set}},
+    CommandRegistration{
+        {"conflicts", "conflicts ID  the values this computer sent that other scorers' replaced", conflicts}},
+    CommandRegistration{{"resolve",
+                         "resolve ID KEY mine|theirs  keep the other scorer's value, or send mine again",
+                         resolve}},
     CommandRegistration{{"delete", "delete ID  delete a competition (the website too once synced)", remove}},
     CommandRegistration{{"publish", "publish ID  publish the results to the website", publish}},
     CommandRegistration{{"unpublish", "unpublish ID  remove the results from the website", unpublish}},

@@ -842,10 +842,11 @@ ChangeList diffEntries(const EntryMap& base, const EntryMap& next) {
     for (const auto& [key, value] : next) {
         const Json* before = base.find(key);
         // A value shared by both maps (an unchanged piece) needs no comparing.
-        if (!before || (before != &value && !sameEntryValue(*before, value))) changes.push_back({key, value});
+        if (!before || (before != &value && !sameEntryValue(*before, value)))
+            changes.push_back({key, value, {}, {}});
     }
     for (const auto& [key, value] : base)
-        if (!next.contains(key)) changes.push_back({key, nullptr});
+        if (!next.contains(key)) changes.push_back({key, nullptr, {}, {}});
     return changes;
 }
 

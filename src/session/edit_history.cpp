@@ -16,7 +16,7 @@ bool isListKey(const std::string& key) {
 ChangeList valuesOf(const CompetitionRecord& record, const std::set<std::string>& keys) {
     ChangeList values;
     values.reserve(keys.size());
-    for (const std::string& key : keys) values.push_back({key, entryValue(record, key)});
+    for (const std::string& key : keys) values.push_back({key, entryValue(record, key), {}, {}});
     return values;
 }
 
@@ -145,7 +145,7 @@ ChangeList EditHistory::apply(CompetitionRecord& record, const Edit& edit) {
     std::set<std::string> made;
     editKeys(edit, record, made);
     for (const std::string& key : made)
-        if (keys.insert(key).second) before.push_back({key, nullptr});
+        if (keys.insert(key).second) before.push_back({key, nullptr, {}, {}});
     std::sort(before.begin(), before.end(),
               [](const EntryChange& a, const EntryChange& b) { return a.key < b.key; });
     ChangeList after = valuesOf(record, keys);

@@ -21,6 +21,19 @@ const char* const kSetEntryInfo =
     "INSERT INTO entry_info (competition_id, key, author, time) VALUES ($1, $2, $3, $4)\n"
     "       ON CONFLICT(competition_id, key) DO UPDATE SET author = $3, time = $4";
 
+const char* const kSetSentValue =
+    "INSERT INTO sent_values (competition_id, key, value) VALUES ($1, $2, $3)\n"
+    "       ON CONFLICT(competition_id, key) DO UPDATE SET value = $3";
+const char* const kSetConflict =
+    "INSERT INTO conflicts (competition_id, key, mine, theirs, author, time) VALUES ($1, $2, $3, $4, $5, "
+    "$6)\n"
+    "       ON CONFLICT(competition_id, key) DO UPDATE SET mine = $3, theirs = $4, author = $5, time = $6";
+
+// An entry value as a column: its JSON text, or NULL for an absent entry.
+Json storedValue(const Json& value) {
+    return value.is_null() ? Json() : Json(toJsonText(value));
+}
+
 // A text column of a row; anything else there is a broken row.
 const std::string& text(const Json& row, const char* column) {
     auto it = row.find(column);
@@ -40,6 +53,13 @@ Json parseStored(const std::string& jsonText, const std::string& what) {
     auto value = parseJson(jsonText, &error);
     if (!value) throw DatabaseError(what + " is not valid JSON: " + error);
     return std::move(*value);
+}
+
+// A column written by storedValue.
+Json storedValueOf(const Json& row, const char* column, const std::string& what) {
+    auto it = row.find(column);
+    if (it == row.end() || it->is_null()) return Json();
+    return parseStored(text(row, column), what);
 }
 
 }  // namespace
@@ -87,6 +107,23 @@ StoreWrites& StoreWrites::setRemoteCompetitions(std::vector<Json> competitions) 
     return *this;
 }
 
+StoreWrites& StoreWrites::setSentValues(std::string id, std::vector<std::pair<std::string, Json>> values) {
+    writes_.emplace_back(SetSentValues{std::move(id), std::move(values)});
+    return *this;
+}
+StoreWrites& StoreWrites::removeSentValues(std::string id, std::vector<std::string> keys) {
+    writes_.emplace_back(RemoveSentValues{std::move(id), std::move(keys)});
+    return *this;
+}
+StoreWrites& StoreWrites::setConflict(std::string id, Conflict conflict) {
+    writes_.emplace_back(SetConflict{std::move(id), std::move(conflict)});
+    return *this;
+}
+StoreWrites& StoreWrites::removeConflicts(std::string id, std::vector<std::string> keys) {
+    writes_.emplace_back(RemoveConflicts{std::move(id), std::move(keys)});
+    return *this;
+}
+
 QFuture<void> CompetitionStore::save(const CompetitionRecord& record) {
     StoreWrites writes;
     writes.save(record);
@@ -110,6 +147,8 @@ void DatabaseStore::appendStatements(std::vector<SqlStatement>& statements, cons
             } else if constexpr (std::is_same_v<W, StoreWrites::Remove>) {
                 add("DELETE FROM competitions WHERE id = $1", {w.id});
                 add("DELETE FROM entry_info WHERE competition_id = $1", {w.id});
+                add("DELETE FROM sent_values WHERE competition_id = $1", {w.id});
+                add("DELETE FROM conflicts WHERE competition_id = $1", {w.id});
             } else if constexpr (std::is_same_v<W, StoreWrites::SaveRuleSet>) {
                 add(kSaveRuleSet, {w.rules.id(), w.rules.name(), nowIso(), toJsonText(w.rules.json())});
             } else if constexpr (std::is_same_v<W, StoreWrites::RemoveRuleSet>) {
@@ -131,6 +170,18 @@ void DatabaseStore::appendStatements(std::vector<SqlStatement>& statements, cons
             } else if constexpr (std::is_same_v<W, StoreWrites::SetEntryInfo>) {
                 for (const auto& [key, info] : w.entries)
                     add(kSetEntryInfo, {w.id, key, info.author, info.time});
+            } else if constexpr (std::is_same_v<W, StoreWrites::SetSentValues>) {
+                for (const auto& [key, value] : w.values) add(kSetSentValue, {w.id, key, storedValue(value)});
+            } else if constexpr (std::is_same_v<W, StoreWrites::RemoveSentValues>) {
+                for (const std::string& key : w.keys)
+                    add("DELETE FROM sent_values WHERE competition_id = $1 AND key = $2", {w.id, key});
+            } else if constexpr (std::is_same_v<W, StoreWrites::SetConflict>) {
+                const Conflict& c = w.conflict;
+                add(kSetConflict,
+                    {w.id, c.key, storedValue(c.mine), storedValue(c.theirs), c.author, c.time});
+            } else if constexpr (std::is_same_v<W, StoreWrites::RemoveConflicts>) {
+                for (const std::string& key : w.keys)
+                    add("DELETE FROM conflicts WHERE competition_id = $1 AND key = $2", {w.id, key});
             } else {
                 static_assert(std::is_same_v<W, StoreWrites::SetRemoteCompetitions>);
                 add("DELETE FROM remote_competitions", {});
@@ -261,6 +312,39 @@ QFuture<std::vector<Json>> DatabaseStore::remoteCompetitions() {
             for (const auto& row : rows)
                 competitions.push_back(parseStored(text(row, "entry"), "the website's list of competitions"));
             return competitions;
+        });
+}
+
+QFuture<std::map<std::string, Json>> DatabaseStore::sentValues(const std::string& id) {
+    return database_.select("SELECT key, value FROM sent_values WHERE competition_id = $1", {id})
+        .then(QtFuture::Launch::Sync, [id](const std::vector<Json>& rows) {
+            std::map<std::string, Json> values;
+            for (const auto& row : rows)
+                values[text(row, "key")] = storedValueOf(row, "value", "a sent value of " + id);
+            return values;
+        });
+}
+
+QFuture<std::vector<Conflict>> DatabaseStore::conflicts(const std::string& id) {
+    return database_
+        .select(
+            "SELECT key, mine, theirs, author, time FROM conflicts WHERE competition_id = $1 ORDER BY key",
+            {id})
+        .then(QtFuture::Launch::Sync, [id](const std::vector<Json>& rows) {
+            std::vector<Conflict> open;
+            open.reserve(rows.size());
+            const std::string what = "a conflict of " + id;
+            for (const auto& row : rows)
+                open.push_back({text(row, "key"), storedValueOf(row, "mine", what),
+                                storedValueOf(row, "theirs", what), text(row, "author"), text(row, "time")});
+            return open;
+        });
+}
+
+QFuture<int> DatabaseStore::conflictCount() {
+    return database_.select("SELECT count(*) AS n FROM conflicts")
+        .then(QtFuture::Launch::Sync, [](const std::vector<Json>& rows) {
+            return rows.empty() ? 0 : static_cast<int>(wholeNumber(rows.front(), "n"));
         });
 }
 

@@ -44,6 +44,18 @@ struct EntryInfo {
     bool operator==(const EntryInfo&) const = default;
 };
 
+// A value this computer sent for an entry that a merge then replaced by another scorer's:
+// open until it is resolved, the entry is edited here again, or a merge brings `mine` back.
+struct Conflict {
+    std::string key;
+    Json mine;           // what this computer sent (null: it removed the entry)
+    Json theirs;         // what the merge took in
+    std::string author;  // of the merged change, when the website said; else empty
+    std::string time;    // ISO 8601, when the website said; else empty
+
+    bool operator==(const Conflict&) const = default;
+};
+
 // What the pages may do with the store: read. Every write goes through the sync engine.
 class CompetitionReader {
   public:
@@ -59,6 +71,10 @@ class CompetitionReader {
     virtual QFuture<std::map<std::string, std::int64_t>> syncStates() = 0;
     // Entry key → its last author and time, for the entries of `id` changed on this computer.
     virtual QFuture<std::map<std::string, EntryInfo>> entryInfo(const std::string& id) = 0;
+    // The open conflicts of `id`, by key.
+    virtual QFuture<std::vector<Conflict>> conflicts(const std::string& id) = 0;
+    // The open conflicts of every competition.
+    virtual QFuture<int> conflictCount() = 0;
 };
 
 // Writes that go to the store together, in order: all of them, or none when one fails.
@@ -68,7 +84,8 @@ class StoreWrites {
     // copying it).
     StoreWrites& save(CompetitionRecord record);
     StoreWrites& save(std::shared_ptr<const CompetitionRecord> record);
-    // The record and its entry info; its outbox rows and sync bookmark stay.
+    // The record, its entry info, sent values and conflicts; its outbox rows and sync bookmark
+    // stay.
     StoreWrites& remove(std::string id);
     StoreWrites& saveRuleSet(RuleSet rules);
     StoreWrites& removeRuleSet(std::string id);
@@ -82,6 +99,12 @@ class StoreWrites {
     StoreWrites& setEntryInfo(std::string id, std::vector<std::pair<std::string, EntryInfo>> entries);
     // Replaces the website's list of competitions.
     StoreWrites& setRemoteCompetitions(std::vector<Json> competitions);
+    // The values of entries of `id` that this computer sent (a later one for the same key wins).
+    StoreWrites& setSentValues(std::string id, std::vector<std::pair<std::string, Json>> values);
+    StoreWrites& removeSentValues(std::string id, std::vector<std::string> keys);
+    // Opens a conflict of `id`, or replaces the open one of its key.
+    StoreWrites& setConflict(std::string id, Conflict conflict);
+    StoreWrites& removeConflicts(std::string id, std::vector<std::string> keys);
 
     bool empty() const { return writes_.empty(); }
 
@@ -116,8 +139,25 @@ class StoreWrites {
     struct SetRemoteCompetitions {
         std::vector<Json> competitions;
     };
+    struct SetSentValues {
+        std::string id;
+        std::vector<std::pair<std::string, Json>> values;
+    };
+    struct RemoveSentValues {
+        std::string id;
+        std::vector<std::string> keys;
+    };
+    struct SetConflict {
+        std::string id;
+        Conflict conflict;
+    };
+    struct RemoveConflicts {
+        std::string id;
+        std::vector<std::string> keys;
+    };
     using Write = std::variant<Save, Remove, SaveRuleSet, RemoveRuleSet, SetSyncState, AddOutbox,
-                               RemoveOutbox, SetEntryInfo, SetRemoteCompetitions>;
+                               RemoveOutbox, SetEntryInfo, SetRemoteCompetitions, SetSentValues,
+                               RemoveSentValues, SetConflict, RemoveConflicts>;
     const std::vector<Write>& writes() const { return writes_; }
 
   private:
@@ -135,6 +175,8 @@ class CompetitionStore : public CompetitionReader {
     virtual QFuture<std::vector<std::string>> outboxIds() = 0;
     // The website's list of competitions as the last pass stored it, in its order.
     virtual QFuture<std::vector<Json>> remoteCompetitions() = 0;
+    // Entry key → the value this computer last sent for it, kept until a merge replaces it.
+    virtual QFuture<std::map<std::string, Json>> sentValues(const std::string& id) = 0;
     // A number that changes whenever another process (the command-line client on the same
     // profile) has committed to the database since: what this process keeps of the store is
     // stale once it differs.
@@ -163,6 +205,9 @@ class DatabaseStore final : public CompetitionStore {
     QFuture<std::vector<std::string>> outboxIds() override;
     QFuture<std::int64_t> othersWrites() override;
     QFuture<std::vector<Json>> remoteCompetitions() override;
+    QFuture<std::map<std::string, Json>> sentValues(const std::string& id) override;
+    QFuture<std::vector<Conflict>> conflicts(const std::string& id) override;
+    QFuture<int> conflictCount() override;
 
   private:
     void appendStatements(std::vector<SqlStatement>& statements, const StoreWrites::Write& write);

@@ -46,6 +46,22 @@ const std::vector<Migration>& vangbordMigrations() {
                 position INTEGER PRIMARY KEY,
                 entry TEXT NOT NULL
               );)sql"},
+        {5, "values replaced by other scorers",
+         R"sql(CREATE TABLE sent_values (
+                competition_id TEXT NOT NULL,
+                key TEXT NOT NULL,
+                value TEXT,
+                PRIMARY KEY (competition_id, key)
+              ) WITHOUT ROWID;
+              CREATE TABLE conflicts (
+                competition_id TEXT NOT NULL,
+                key TEXT NOT NULL,
+                mine TEXT,
+                theirs TEXT,
+                author TEXT NOT NULL,
+                time TEXT NOT NULL,
+                PRIMARY KEY (competition_id, key)
+              ) WITHOUT ROWID;)sql"},
     };
     return migrations;
 }

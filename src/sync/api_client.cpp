@@ -142,8 +142,13 @@ QFuture<SyncReply> ApiClient::sync(const Session& session, const std::string& co
                 auto key = item.find("key");
                 if (key == item.end() || !key->is_string()) continue;
                 auto value = item.find("value");
-                result.items.push_back(
-                    {key->get<std::string>(), value == item.end() ? Json() : std::move(*value)});
+                auto text = [&](const char* member) {
+                    auto it = item.find(member);
+                    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+                };
+                result.items.push_back({key->get<std::string>(),
+                                        value == item.end() ? Json() : std::move(*value), text("author"),
+                                        text("time")});
             }
             return result;
         });

@@ -52,6 +52,45 @@ EntryInfoList arrivedFromWebsite(const ChangeList& changes) {
     return info;
 }
 
+// What a merge means for the values this computer sent (`sent`, with those of this exchange
+// laid over them): an item that replaces one by another value opens a conflict, or moves an
+// open one on; an item that brings `mine` back closes it. Adds the writes; true when the open
+// conflicts change.
+bool noteConflicts(const std::string& id, const ChangeList& items, const std::vector<SyncEntry>& justSent,
+                   std::map<std::string, Json> sent, const std::vector<Conflict>& open, StoreWrites& writes) {
+    std::map<std::string, Json> sentNow;
+    for (const SyncEntry& entry : justSent)
+        if (entry.key != "deleted") sentNow[entry.key] = entry.value;
+    for (const auto& [key, value] : sentNow) sent[key] = value;
+    std::map<std::string, const EntryChange*> merged;  // the last item of each key
+    for (const EntryChange& item : items) merged[item.key] = &item;
+    std::map<std::string, const Conflict*> openByKey;
+    for (const Conflict& conflict : open) openByKey[conflict.key] = &conflict;
+
+    std::vector<std::string> closed, replaced;
+    std::vector<Conflict> opened;
+    for (const auto& [key, item] : merged) {
+        if (auto it = openByKey.find(key); it != openByKey.end()) {
+            const Conflict& conflict = *it->second;
+            if (sameEntryValue(item->value, conflict.mine))
+                closed.push_back(key);
+            else if (!sameEntryValue(item->value, conflict.theirs))
+                opened.push_back({key, conflict.mine, item->value, item->author, item->time});
+            continue;
+        }
+        auto mine = sent.find(key);
+        // The website sends back this computer's own values too: no conflict.
+        if (mine == sent.end() || sameEntryValue(item->value, mine->second)) continue;
+        opened.push_back({key, mine->second, item->value, item->author, item->time});
+        replaced.push_back(key);
+    }
+    if (!sentNow.empty()) writes.setSentValues(id, {sentNow.begin(), sentNow.end()});
+    if (!replaced.empty()) writes.removeSentValues(id, std::move(replaced));
+    if (!closed.empty()) writes.removeConflicts(id, closed);
+    for (Conflict& conflict : opened) writes.setConflict(id, std::move(conflict));
+    return !closed.empty() || !opened.empty();
+}
+
 // The changes between two flattenings made without a previous map, where `_o` is the position
 // in the list: the changed entries as diffEntries finds them, and also the list items that only
 // moved, so that patching the old record with them gives the new one in the new order.
@@ -60,10 +99,10 @@ ChangeList changesWithMoves(const EntryMap& before, const EntryMap& after) {
     for (const auto& [key, value] : after) {
         const Json* old = before.find(key);
         if (!old || (old != &value && *old != value && canonicalJson(*old) != canonicalJson(value)))
-            changes.push_back({key, value});
+            changes.push_back({key, value, {}, {}});
     }
     for (const auto& [key, value] : before)
-        if (!after.contains(key)) changes.push_back({key, nullptr});
+        if (!after.contains(key)) changes.push_back({key, nullptr, {}, {}});
     return changes;
 }
 
@@ -203,23 +242,48 @@ std::string SyncEngine::userName() const {
 QFuture<void> SyncEngine::saveChanges(const std::string& id, std::vector<SyncEntry> changes) {
     return queued<void>([this, id, changes = std::move(changes)]() -> QFuture<void> {
         if (changes.empty()) return ready();
-        return on(this, loadRecord(id)).then([this, id, changes] {
-            if (!lastRecord_) throw DatabaseError("there is no stored competition " + id + " to change");
-            ChangeList applied;
-            applied.reserve(changes.size());
-            std::string newest;
-            for (const SyncEntry& change : changes) {
-                applied.push_back({change.key, change.value});
-                newest = std::max(newest, change.time);
-            }
-            CompetitionRecord& record = ownLastRecord();
-            if (!patchRecord(record, applied))
-                throw DatabaseError("the changes would leave the competition " + id + " unreadable");
-            record.updatedAt = newest;
-            StoreWrites writes;
-            writes.save(lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
-            return on(this, writeOrForget(std::move(writes))).then([this] { scheduleSync(); });
-        });
+        auto open = std::make_shared<std::vector<Conflict>>();
+        return on(this, store_.conflicts(id))
+            .then([this, id, open](std::vector<Conflict> conflicts) {
+                *open = std::move(conflicts);
+                return loadRecord(id);
+            })
+            .then([this, id, changes, open] {
+                if (!lastRecord_) throw DatabaseError("there is no stored competition " + id + " to change");
+                ChangeList applied;
+                applied.reserve(changes.size());
+                std::string newest;
+                for (const SyncEntry& change : changes) {
+                    applied.push_back({change.key, change.value, {}, {}});
+                    newest = std::max(newest, change.time);
+                }
+                CompetitionRecord& record = ownLastRecord();
+                if (!patchRecord(record, applied))
+                    throw DatabaseError("the changes would leave the competition " + id + " unreadable");
+                record.updatedAt = newest;
+                StoreWrites writes;
+                writes.save(lastRecord_).addOutbox(id, changes).setEntryInfo(id, authorsOf(changes));
+                // The scorer has chosen a value for the entry: whatever replaced it is answered.
+                std::vector<std::string> answered;
+                for (const Conflict& conflict : *open)
+                    if (std::any_of(changes.begin(), changes.end(),
+                                    [&](const SyncEntry& change) { return change.key == conflict.key; }))
+                        answered.push_back(conflict.key);
+                const bool closes = !answered.empty();
+                if (closes) writes.removeConflicts(id, std::move(answered));
+                return on(this, writeOrForget(std::move(writes))).then([this, id, closes] {
+                    if (closes) Q_EMIT conflictsChanged(id);
+                    scheduleSync();
+                });
+            });
+    });
+}
+
+QFuture<void> SyncEngine::keepTheirs(const std::string& id, const std::string& key) {
+    return queued<void>([this, id, key] {
+        StoreWrites writes;
+        writes.removeConflicts(id, {key});
+        return on(this, store_.write(std::move(writes))).then([this, id] { Q_EMIT conflictsChanged(id); });
     });
 }
 
@@ -356,7 +420,10 @@ QFuture<void> SyncEngine::syncCompetition(const std::string& id, Exchange exchan
             return QtFuture::makeReadyFuture(reply);
         })
         .then([this, id, prepared, since, refused](SyncReply reply) {
-            return on(this, mergeCompetition(id, prepared->mark, *since, reply))
+            // A full upload sends every entry, not edits: only edits can lose to another's.
+            const std::vector<SyncEntry> sent =
+                prepared->fullUpload || *refused ? std::vector<SyncEntry>() : prepared->changes;
+            return on(this, mergeCompetition(id, prepared->mark, *since, reply, sent))
                 .then([this, prepared, refused] {
                     if (prepared->fullUpload && !*refused) listStale_ = true;
                 });
@@ -364,10 +431,24 @@ QFuture<void> SyncEngine::syncCompetition(const std::string& id, Exchange exchan
 }
 
 QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t mark, std::int64_t since,
-                                           const SyncReply& reply) {
-    return queued<void>([this, id, mark, since, reply] {
+                                           const SyncReply& reply, const std::vector<SyncEntry>& sent) {
+    return queued<void>([this, id, mark, since, reply, sent] {
+        struct Read {
+            std::vector<OutboxEntry> outbox;
+            std::map<std::string, Json> sentBefore;
+        };
+        auto read = std::make_shared<Read>();
         return on(this, store_.outbox(id))
-            .then([this, id, mark, since, reply](std::vector<OutboxEntry> outbox) {
+            .then([this, id, read](std::vector<OutboxEntry> outbox) {
+                read->outbox = std::move(outbox);
+                return store_.sentValues(id);
+            })
+            .then([this, id, read](std::map<std::string, Json> sentBefore) {
+                read->sentBefore = std::move(sentBefore);
+                return store_.conflicts(id);
+            })
+            .then([this, id, mark, since, reply, sent, read](std::vector<Conflict> open) {
+                const std::vector<OutboxEntry>& outbox = read->outbox;
                 // Sent or not, the entries up to the mark go (a user who may not edit sends nothing
                 // and loses them); those after it were made while the request was under way, and
                 // local edits not yet sent win over the website's older values.
@@ -378,7 +459,7 @@ QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t m
                 std::set<std::string> unsentKeys;
                 for (const OutboxEntry& e : outbox) {
                     if (e.seq <= mark) continue;
-                    unsent.push_back({e.key, e.value});
+                    unsent.push_back({e.key, e.value, {}, {}});
                     unsentKeys.insert(e.key);
                 }
                 const Json* deleted = nullptr;
@@ -391,16 +472,20 @@ QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t m
                 }
 
                 if (deleted && *deleted == true && !unsentKeys.count("deleted")) {
-                    return QFuture<void>(on(this, loadRecord(id)).then([this, id, writes] {
+                    const bool hadConflicts = !open.empty();
+                    return QFuture<void>(on(this, loadRecord(id)).then([this, id, writes, hadConflicts] {
                         const bool removed = lastRecord_ != nullptr;
                         if (removed) writes->remove(id);
                         lastRecord_.reset();
-                        return on(this, store_.write(std::move(*writes))).then([this, id, removed] {
-                            if (removed) Q_EMIT recordRemoved(id);
-                            Q_EMIT storeChanged(id);
-                        });
+                        return on(this, store_.write(std::move(*writes)))
+                            .then([this, id, removed, hadConflicts] {
+                                if (removed) Q_EMIT recordRemoved(id);
+                                if (removed && hadConflicts) Q_EMIT conflictsChanged(id);
+                                Q_EMIT storeChanged(id);
+                            });
                     }));
                 }
+                const bool conflictsMoved = noteConflicts(id, items, sent, read->sentBefore, open, *writes);
                 if (items.empty()) return store_.write(std::move(*writes));
                 // A bookmark the website no longer knows gets everything, as since 0 does.
                 const bool fromScratch = since == 0 || reply.rev < since;
@@ -408,11 +493,13 @@ QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t m
                     const auto merged = fromScratch || !lastRecord_
                                             ? rebuildRecord(id, items, unsent, *writes)
                                             : patchStoredRecord(id, items, *writes);
-                    return on(this, writeOrForget(std::move(*writes))).then([this, id, merged] {
-                        if (!merged) return;
-                        Q_EMIT recordMerged(id, *merged);
-                        Q_EMIT storeChanged(id);
-                    });
+                    return on(this, writeOrForget(std::move(*writes)))
+                        .then([this, id, merged, conflictsMoved] {
+                            if (conflictsMoved) Q_EMIT conflictsChanged(id);
+                            if (!merged) return;
+                            Q_EMIT recordMerged(id, *merged);
+                            Q_EMIT storeChanged(id);
+                        });
                 }));
             });
     });

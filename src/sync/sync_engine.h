@@ -85,6 +85,13 @@ class SyncEngine : public QObject {
     QFuture<void> saveLibraryRuleSet(const RuleSet& rules);
     QFuture<void> removeLibraryRuleSet(const std::string& id);
 
+    // Closes the conflict of `key` in `id`, keeping the value the merge took in. Changing the
+    // entry closes it as well (saveChanges): "use mine" is an edit like any other.
+    QFuture<void> keepTheirs(const std::string& id, const std::string& key);
+    // The open conflicts of `id`, and of every competition.
+    QFuture<std::vector<Conflict>> conflicts(const std::string& id) { return store_.conflicts(id); }
+    QFuture<int> conflictCount() { return store_.conflictCount(); }
+
     // Exchanges a competition that is only on the website from scratch and gives the stored
     // record (nothing without a session, or when the website has none).
     QFuture<std::optional<CompetitionRecord>> downloadRecord(const std::string& id);
@@ -133,6 +140,8 @@ class SyncEngine : public QObject {
     void recordMerged(const std::string& id, const vb::ChangeList& items);
     void recordRemoved(const std::string& id);
     void statusChanged(const vb::SyncStatus& status);
+    // The open conflicts of `id` changed (read them with conflicts()).
+    void conflictsChanged(const std::string& id);
 
   private Q_SLOTS:
     void onApplicationStateChanged(Qt::ApplicationState state);
@@ -164,9 +173,10 @@ class SyncEngine : public QObject {
     QFuture<Prepared> prepareSync(const std::string& id, Exchange exchange);
     QFuture<SyncReply> sendSync(const std::string& id, std::int64_t since,
                                 const std::vector<SyncEntry>& changes);
-    // The reply of a request with `since`, merged in one step with one transaction.
+    // The reply of a request with `since` that carried `sent`, merged in one step with one
+    // transaction.
     QFuture<void> mergeCompetition(const std::string& id, std::int64_t mark, std::int64_t since,
-                                   const SyncReply& reply);
+                                   const SyncReply& reply, const std::vector<SyncEntry>& sent);
     // Inside a merge step, with lastRecord_ loaded: make lastRecord_ the merged record and add
     // its writes, giving the changes for recordMerged; nothing when the record stays as it was.
     // A rebuild takes the items as all the website holds.

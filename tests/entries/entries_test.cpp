@@ -180,12 +180,12 @@ TEST(Entries, DiffFindsExactlyTheChangedEntries) {
     CompetitionRecord edited = record;
     edited.competition.days[1].catches.set("2", {1, 1.75, std::nullopt, Json::object()});
     EXPECT_EQ(diffEntries(base, toEntries(edited, base)),
-              (ChangeList{{"catch:2:2", {{"fish", 1}, {"weightKg", 1.75}}}}));
+              (ChangeList{{"catch:2:2", {{"fish", 1}, {"weightKg", 1.75}}, {}, {}}}));
 
     // Removing a team: one deletion; its angler's entry is untouched.
     CompetitionRecord removed = record;
     removed.competition.teams.erase(removed.competition.teams.begin());
-    EXPECT_EQ(diffEntries(base, toEntries(removed, base)), (ChangeList{{"team:Team B", nullptr}}));
+    EXPECT_EQ(diffEntries(base, toEntries(removed, base)), (ChangeList{{"team:Team B", nullptr, {}, {}}}));
 }
 
 // Flattening one record after another edit by edit: every edited piece shows, whatever the
@@ -233,8 +233,13 @@ TEST(Entries, ApplyChangesCopiesAndAppliesInOrder) {
     map.set("b", 2);
     map.set("c", 3);
     const EntryMap before = map;
-    EntryMap result = applyChanges(
-        map, {{"b", nullptr}, {"d", 4}, {"a", 10}, {"c", nullptr}, {"c", 30}, {"x", nullptr}, {"d", 40}});
+    EntryMap result = applyChanges(map, {{"b", nullptr, {}, {}},
+                                         {"d", 4, {}, {}},
+                                         {"a", 10, {}, {}},
+                                         {"c", nullptr, {}, {}},
+                                         {"c", 30, {}, {}},
+                                         {"x", nullptr, {}, {}},
+                                         {"d", 40, {}, {}}});
     EXPECT_EQ(map, before);
     EXPECT_EQ(toJsonText(toJson(result)), R"({"a":10,"d":40,"c":30})");
 

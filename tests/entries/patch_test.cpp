@@ -89,19 +89,19 @@ class ChangeMaker {
             for (const std::string& key : keys_) {
                 const EntryKey k = splitEntryKey(key);
                 if (k.first == n && k.kind != "team" && k.kind != "angler" && k.kind != "heavy" && !chance(5))
-                    changes.push_back({key, nullptr});
+                    changes.push_back({key, nullptr, {}, {}});
             }
         }
         if (chance(5)) {
             // A header or rule set the result cannot do without, unusable (unless set again).
             const std::string key = chance(50) ? "meta" : "rules";
-            changes.push_back({key, chance(30) ? Json() : unreadable(key)});
+            changes.push_back({key, chance(30) ? Json() : unreadable(key), {}, {}});
         }
         for (int i = 0; i < count; ++i) {
             if (!changes.empty() && chance(10)) {
                 // The same key again: removed, set, made unreadable.
                 const std::string key = oneOf(changes).key;
-                changes.push_back({key, chance(40) ? Json() : valueFor(key)});
+                changes.push_back({key, chance(40) ? Json() : valueFor(key), {}, {}});
                 continue;
             }
             changes.push_back(change(only));
@@ -133,13 +133,16 @@ class ChangeMaker {
         const int roll = between(1, 100);
         if (only.empty() && roll <= 30) {  // an existing entry changed, removed or made unreadable
             const std::string& key = oneOf(keys_);
-            if (key == "meta" || key == "rules") return {key, chance(10) ? unreadable(key) : valueFor(key)};
-            return {key, chance(25) ? Json() : valueFor(key)};
+            if (key == "meta" || key == "rules")
+                return {key, chance(10) ? unreadable(key) : valueFor(key), {}, {}};
+            return {key, chance(25) ? Json() : valueFor(key), {}, {}};
         }
         if (only.empty() && roll <= 35) {
             return {pick<std::string>({"deleted", "rs:abc", "something:else", "catch:0:x", "meta:x", "day",
                                        "team", "catch:1", "day:2:x", "draw"}),
-                    chance(20) ? Json() : Json(true)};
+                    chance(20) ? Json() : Json(true),
+                    {},
+                    {}};
         }
         const std::string kind =
             only.empty()
@@ -154,11 +157,11 @@ class ChangeMaker {
                     if (splitEntryKey(k).kind == kind) ofKind.push_back(k);
                 if (!ofKind.empty()) key = oneOf(ofKind);
             }
-            return {key, chance(8) ? Json() : valueFor(key)};
+            return {key, chance(8) ? Json() : valueFor(key), {}, {}};
         }
         std::string key = kind + ":" + dayText();
         if (kind != "day") key += ":" + anId();
-        return {key, chance(8) ? Json() : valueFor(key)};
+        return {key, chance(8) ? Json() : valueFor(key), {}, {}};
     }
 
     Json unreadable(const std::string& key) {
@@ -303,7 +306,7 @@ TEST(PatchRecord, WorkedCases) {
     const Json fish9 = {{"fish", 9}, {"weightKg", 1}};
     struct Case {
         const char* what;
-        ChangeList changes;
+        std::vector<std::pair<std::string, Json>> changes;
         std::string expected;  // summary(); "refused" when the record is left as it was
     };
     const Case cases[] = {
@@ -362,7 +365,9 @@ TEST(PatchRecord, WorkedCases) {
     const CompetitionRecord record = smallRecord();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto patched = patchedAsRebuilt(record, c.changes, toEntries(record));
+        ChangeList changes;
+        for (const auto& [key, value] : c.changes) changes.push_back({key, value, {}, {}});
+        auto patched = patchedAsRebuilt(record, changes, toEntries(record));
         EXPECT_EQ(patched ? summary(*patched) : "refused", c.expected);
     }
 }

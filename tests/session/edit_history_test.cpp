@@ -273,10 +273,10 @@ TEST(EditHistory, AnUndoThatWouldReplaceAnotherScorersValueIsToldApart) {
     history.apply(record, edit::SetCatch{1, first.id, group, edit::CatchColumn::weight, 4});
     EXPECT_FALSE(history.undoReplacesOthers(record));
     // Another scorer changed an entry this step does not hold: undo takes back only its own.
-    ASSERT_TRUE(patchRecord(record, {{"catch:1:" + second.id, Json{{"fish", 9}, {"weightKg", 9}}}}));
+    ASSERT_TRUE(patchRecord(record, {{"catch:1:" + second.id, Json{{"fish", 9}, {"weightKg", 9}}, {}, {}}}));
     EXPECT_FALSE(history.undoReplacesOthers(record));
     // Now the same entry.
-    ASSERT_TRUE(patchRecord(record, {{"catch:1:" + first.id, Json{{"fish", 1}, {"weightKg", 6}}}}));
+    ASSERT_TRUE(patchRecord(record, {{"catch:1:" + first.id, Json{{"fish", 1}, {"weightKg", 6}}, {}, {}}}));
     EXPECT_TRUE(history.undoReplacesOthers(record));
     history.undo(record);
     EXPECT_EQ(record.competition.days[0].catches.find(second.id)->weightKg, 9);

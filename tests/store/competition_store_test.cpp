@@ -271,6 +271,74 @@ TEST(StoreMigration, OutboxRowsFromBeforeAuthorsHaveNone) {
     EXPECT_EQ(waitFor(store.outbox("c"))[1].author, "Ann");
 }
 
+// Conflicts and sent values stay over a restart, per competition and key; the later write of a
+// key wins, a removal closes only its own key, and a removed record takes its own along.
+TEST_F(StoreTest, ConflictsAndSentValuesAreKeptOverARestartUntilClosed) {
+    for (const char* id : {"c1", "c2"}) waitFor(store->save(sampleRecord(id, "2025-01-02T00:00:00.000Z")));
+    const Json mine = {{"fish", 5}, {"weightKg", 2.2}};
+    const Json theirs = {{"fish", 6}, {"weightKg", 1.1}};
+    const Conflict catchConflict{"catch:1:1234", mine, theirs, "Ben", "2025-01-02T10:42:00.000Z"};
+    // Removed here, and a website that did not say who: null and empty texts come back as such.
+    const Conflict penaltyConflict{"pen:1:1234", nullptr, 2, "", ""};
+    StoreWrites writes;
+    writes.setConflict("c1", {"catch:1:1234", 1, 2, "Ann", "t1"})
+        .setConflict("c1", catchConflict)
+        .setConflict("c1", penaltyConflict)
+        .setConflict("c2", {"team:T", "a", "b", "Ann", "t2"})
+        .setSentValues("c1", {{"catch:1:5678", 3}, {"tpen:1:T", nullptr}, {"catch:1:5678", 4}});
+    waitFor(store->write(writes));
+
+    store.reset();
+    store = std::make_unique<DatabaseStore>(tmp.path());
+    EXPECT_EQ(waitFor(store->conflicts("c1")), (std::vector<Conflict>{catchConflict, penaltyConflict}));
+    EXPECT_EQ(waitFor(store->conflictCount()), 3);
+    EXPECT_EQ(waitFor(store->sentValues("c1")),
+              (std::map<std::string, Json>{{"catch:1:5678", 4}, {"tpen:1:T", nullptr}}));
+    EXPECT_TRUE(waitFor(store->sentValues("c2")).empty());
+
+    waitFor(store->write(std::move(StoreWrites()
+                                       .removeConflicts("c1", {"catch:1:1234", "nothing"})
+                                       .removeSentValues("c1", {"tpen:1:T"}))));
+    EXPECT_EQ(waitFor(store->conflicts("c1")), std::vector<Conflict>{penaltyConflict});
+    EXPECT_EQ(waitFor(store->sentValues("c1")), (std::map<std::string, Json>{{"catch:1:5678", 4}}));
+
+    waitFor(store->write(StoreWrites().remove("c1")));
+    EXPECT_TRUE(waitFor(store->conflicts("c1")).empty());
+    EXPECT_TRUE(waitFor(store->sentValues("c1")).empty());
+    EXPECT_EQ(waitFor(store->conflictCount()), 1);
+}
+
+// A profile written before conflicts were kept (version 4) gets their tables and keeps all it had.
+TEST(StoreMigration, VersionFourFileGainsConflictsAndKeepsItsRows) {
+    QTemporaryDir tmp;
+    const CompetitionRecord record = sampleRecord("c", "2025-01-02T00:00:00.000Z");
+    {
+        // Rows as the program writes them, then the file taken back to version 4: its record
+        // of migration 5 and the tables that migration made gone.
+        DatabaseStore old(tmp.path());
+        waitFor(old.write(std::move(StoreWrites()
+                                        .save(record)
+                                        .setSyncState("c", 7)
+                                        .addOutbox("c", {entry("catch:1:1234", 1)})
+                                        .setEntryInfo("c", {{"catch:1:1234", {"Piet", "t"}}})
+                                        .setRemoteCompetitions({Json{{"id", "c"}}}))));
+        runSql(tmp.path(),
+               "DELETE FROM schema_migrations WHERE version = 5; DROP TABLE conflicts; "
+               "DROP TABLE sent_values");
+    }
+    DatabaseStore store(tmp.path());
+    waitFor(store.loaded());
+    EXPECT_EQ(jsonOf(waitFor(store.get("c"))), jsonOf(normaliseRecord(record)));
+    EXPECT_EQ(waitFor(store.syncStates()), (std::map<std::string, std::int64_t>{{"c", 7}}));
+    EXPECT_EQ(waitFor(store.outbox("c")).size(), 1u);
+    EXPECT_EQ(waitFor(store.entryInfo("c")),
+              (std::map<std::string, EntryInfo>{{"catch:1:1234", {"Piet", "t"}}}));
+    EXPECT_EQ(waitFor(store.remoteCompetitions()), (std::vector<Json>{Json{{"id", "c"}}}));
+    EXPECT_TRUE(waitFor(store.conflicts("c")).empty());
+    waitFor(store.write(std::move(StoreWrites().setConflict("c", {"catch:1:1234", 1, 2, "Ben", "t2"}))));
+    EXPECT_EQ(waitFor(store.conflictCount()), 1);
+}
+
 TEST_F(StoreTest, UnreadableRowsFailTheirOperationWithAMessage) {
     waitFor(store->save(sampleRecord("good", "2025-01-02T00:00:00.000Z")));
     runSql(tmp.path(),

@@ -36,17 +36,19 @@ TEST_F(DatabaseServiceTest, FirstLoadCreatesFolderFileAndSchemaAndReloadAppliesN
         EXPECT_TRUE(QFile::exists(QDir(profile()).filePath("vangbord.db")));
         std::vector<Json> expected = {
             {{"type", "table"}, {"name", "competitions"}},
+            {{"type", "table"}, {"name", "conflicts"}},
             {{"type", "table"}, {"name", "entry_info"}},
             {{"type", "table"}, {"name", "outbox"}},
             {{"type", "index"}, {"name", "outbox_competition"}},
             {{"type", "table"}, {"name", "remote_competitions"}},
             {{"type", "table"}, {"name", "rule_sets"}},
             {{"type", "table"}, {"name", "schema_migrations"}},
+            {{"type", "table"}, {"name", "sent_values"}},
             {{"type", "table"}, {"name", "sync_state"}},
         };
         EXPECT_EQ(tableNames(db), expected);
         recorded = waitFor(db.select("SELECT * FROM schema_migrations ORDER BY version"));
-        ASSERT_EQ(recorded.size(), 4u);
+        ASSERT_EQ(recorded.size(), 5u);
         EXPECT_EQ(recorded[0]["description"], "create competitions and rule sets");
         EXPECT_EQ(recorded[1]["description"], std::string("sync with ") + VB_SITE_HOST);
         EXPECT_EQ(recorded[3]["success"], 1);

@@ -89,16 +89,19 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
     }
 
     // Unknown members are ignored; items that are not objects with a text key are dropped;
-    // a missing value reads as a deletion. 3.0 is a whole revision.
+    // a missing value reads as a deletion, an author or time that is no text as none. 3.0 is a
+    // whole revision.
     answerWith(200, R"({"ok":true,"rev":3.0,"extra":{"x":1},"items":[
-        {"key":"catch:1:a","value":{"fish":1,"weightKg":0.5},"seen":true},
-        5, null, {"value":1}, {"key":7,"value":2}, {"key":"pen:1:a"}]})");
+        {"key":"catch:1:a","value":{"fish":1,"weightKg":0.5},"seen":true,
+         "author":"Ben","time":"2025-01-02T10:42:00.000Z"},
+        5, null, {"value":1}, {"key":7,"value":2}, {"key":"pen:1:a","author":5,"time":null}]})");
     SyncReply reply = waitFor(
         api.sync(session(), "c1", 2, {{"catch:1:a", Json{{"fish", 1}}, "2025-01-01T00:00:00.000Z", "ann"}}));
     EXPECT_EQ(reply.rev, 3);
     ASSERT_EQ(reply.items.size(), 2u);
-    EXPECT_EQ(reply.items[0].key, "catch:1:a");
-    EXPECT_EQ(reply.items[1], (EntryChange{"pen:1:a", nullptr}));
+    EXPECT_EQ(reply.items[0], (EntryChange{"catch:1:a", Json{{"fish", 1}, {"weightKg", 0.5}}, "Ben",
+                                           "2025-01-02T10:42:00.000Z"}));
+    EXPECT_EQ(reply.items[1], (EntryChange{"pen:1:a", nullptr, "", ""}));
     auto sent = parseJson(lastBody);
     ASSERT_TRUE(sent);
     EXPECT_EQ(

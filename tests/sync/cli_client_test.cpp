@@ -34,9 +34,10 @@ class CliClientTest : public ::testing::Test {
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         return test::runClient(profile, args, environment);
     }
-    static CliRun login(const QString& profile, const QString& user) {
-        return cli(profile, {"login", "--site", QString::fromStdString(server->url()), "--user", user,
-                             "--password", "pw-" + user + "-1"});
+    static CliRun login(const QString& profile, const QString& user,
+                        const std::string& site = server->url()) {
+        return cli(profile, {"login", "--site", QString::fromStdString(site), "--user", user, "--password",
+                             "pw-" + user + "-1"});
     }
 
     static TestServer* server;
@@ -102,6 +103,75 @@ TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.json()["pending"], 0);
     EXPECT_EQ(cli(ann, {"sync"}).status, 1);
+}
+
+// Both type the same catch; Ann's is replaced by Ben's, which the website took in after hers.
+// `resolve … mine` sends hers again (Ben is then told), `resolve … theirs` closes Ben's.
+TEST_F(CliClientTest, ConflictsAreListedAndResolvedAsOnThePage) {
+    test::TestWebsite website(server->url());
+    website.tellAuthors();
+    const QString ann = annFolder.path(), ben = benFolder.path();
+    ASSERT_EQ(login(ann, "ann", website.url()).status, 0);
+    ASSERT_EQ(login(ben, "ben", website.url()).status, 0);
+    const QString id =
+        QString::fromStdString(cli(ann, {"create", "Botsing"}).json()["id"].get<std::string>());
+    const QString key = "catch:1:A1";
+    for (
+        const auto& [entry, value] : std::vector<std::pair<QString, QString>>{
+            {"team:T1", R"({"id":"T1","name":"Span 1"})"},
+            {"angler:A1",
+             R"({"id":"A1","name":"Piet","teamId":"T1","startZone":"A","helperRating":null,"nominated":false})"}}) {
+        CliRun set = cli(ann, {"set", id, entry, value});
+        ASSERT_EQ(set.status, 0) << set.err;
+    }
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(cli(ben, {"show", id}).status, 0);
+
+    ASSERT_EQ(cli(ann, {"set", id, key, R"({"fish":5,"weightKg":2.2})"}).status, 0);
+    ASSERT_EQ(cli(ben, {"set", id, key, R"({"fish":6,"weightKg":1.1})"}).status, 0);
+    for (const QString& profile : {ann, ben, ann}) ASSERT_EQ(cli(profile, {"sync"}).status, 0);
+    EXPECT_EQ(cli(ben, {"conflicts", id}).json(), Json::array());
+    const Json open = cli(ann, {"conflicts", id}).json();
+    ASSERT_EQ(open.size(), 1u) << open;
+    EXPECT_EQ(open[0]["key"], key.toStdString());
+    EXPECT_EQ(open[0]["mine"], (Json{{"fish", 5}, {"weightKg", 2.2}}));
+    EXPECT_EQ(open[0]["theirs"], (Json{{"fish", 6}, {"weightKg", 1.1}}));
+    EXPECT_EQ(open[0]["author"], "ben");
+    EXPECT_TRUE(open[0]["time"].is_string() && !open[0]["time"].get<std::string>().empty());
+
+    struct Refused {
+        QStringList args;
+        const char* says;
+    };
+    for (const Refused& refused :
+         {Refused{{"resolve", id, key, "both"}, "usage"}, Refused{{"resolve", id, key}, "usage"},
+          Refused{{"resolve", id, "catch:1:B9", "mine"}, "no open conflict"},
+          Refused{{"conflicts"}, "conflicts ID"}}) {
+        CliRun run = cli(ann, refused.args);
+        EXPECT_EQ(run.status, 1) << refused.args.join(' ').toStdString();
+        EXPECT_NE(run.err.find(refused.says), std::string::npos) << run.err;
+    }
+
+    CliRun mine = cli(ann, {"resolve", id, key, "mine"});
+    ASSERT_EQ(mine.status, 0) << mine.err;
+    EXPECT_EQ(mine.json()["kept"], "mine");
+    EXPECT_EQ(mine.json()["sync"]["pending"], 0);
+    EXPECT_EQ(cli(ann, {"conflicts", id}).json(), Json::array());
+    ASSERT_EQ(cli(ben, {"sync"}).status, 0);
+    EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["catches"]["A1"]["weightKg"], 2.2);
+    const Json bens = cli(ben, {"conflicts", id}).json();
+    ASSERT_EQ(bens.size(), 1u);
+    EXPECT_EQ(bens[0]["author"], "ann");
+    EXPECT_EQ(bens[0]["mine"], (Json{{"fish", 6}, {"weightKg", 1.1}}));
+
+    CliRun theirs = cli(ben, {"resolve", id, key, "theirs"});
+    ASSERT_EQ(theirs.status, 0) << theirs.err;
+    EXPECT_EQ(cli(ben, {"conflicts", id}).json(), Json::array());
+    EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["catches"]["A1"]["weightKg"], 2.2);
+
+    const std::string help = cli(ann, {"--help"}).out;
+    for (const char* synopsis : {"conflicts ID", "resolve ID KEY mine|theirs"})
+        EXPECT_NE(help.find(synopsis), std::string::npos) << synopsis;
 }
 
 TEST_F(CliClientTest, PublishAndUnpublish) {

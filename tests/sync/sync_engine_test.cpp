@@ -222,6 +222,114 @@ TEST_F(SyncEngineTest, TwoScorersEditingDifferentCatchesBothEndWithBoth) {
     EXPECT_EQ(listed["updatedByName"], "ben");
 }
 
+std::vector<Conflict> conflictsOf(Computer& computer, const std::string& id) {
+    return waitFor(computer.client.engine.conflicts(id));
+}
+
+// Both type the same catch; the website keeps the last it took in (Ben's). Only Ann, whose value
+// was replaced after she sent it, is told, with Ben's value, name and time. Sending hers again is
+// an edit like any other: it closes her conflict and opens Ben's.
+TEST_F(SyncEngineTest, TheScorerWhoseValueWasReplacedIsToldByWhomAndCanSendHersAgain) {
+    test::TestWebsite website(server->url());
+    website.tellAuthors();
+    auto ann = computer("ann", website.url()), ben = computer("ben", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+    int annTold = 0, benTold = 0;
+    QObject::connect(&ann->client.engine, &SyncEngine::conflictsChanged, &ann->client.engine,
+                     [&](const std::string& id) { annTold += id == record.id; });
+    QObject::connect(&ben->client.engine, &SyncEngine::conflictsChanged, &ben->client.engine,
+                     [&](const std::string& id) { benTold += id == record.id; });
+
+    const std::string key = catchKey(record, 0);
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 2.2); });
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 1.1); });
+    const std::string benTime = ben->outbox(record.id).at(0).time;
+    ann->pass();
+    ben->pass();  // its own value back: no conflict
+    ann->pass();
+    for (Computer* c : {ann.get(), ben.get()}) EXPECT_EQ(weightOf(*c->get(record.id), 0), 1.1);
+    EXPECT_EQ(conflictsOf(*ann, record.id),
+              (std::vector<Conflict>{{key, catchOf(2.2), catchOf(1.1), "ben", benTime}}));
+    EXPECT_EQ(annTold, 1);
+    EXPECT_TRUE(conflictsOf(*ben, record.id).empty());
+    EXPECT_EQ(benTold, 0);
+
+    // Further passes bring nothing new: the conflict stays as it is.
+    ann->pass();
+    EXPECT_EQ(conflictsOf(*ann, record.id).size(), 1u);
+    EXPECT_EQ(annTold, 1);
+
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 2.2); });
+    EXPECT_TRUE(conflictsOf(*ann, record.id).empty());
+    EXPECT_EQ(annTold, 2);
+    const std::string annTime = ann->outbox(record.id).at(0).time;
+    ann->pass();
+    ben->pass();
+    EXPECT_EQ(weightOf(*ben->get(record.id), 0), 2.2);
+    EXPECT_EQ(conflictsOf(*ben, record.id),
+              (std::vector<Conflict>{{key, catchOf(1.1), catchOf(2.2), "ann", annTime}}));
+    EXPECT_EQ(benTold, 1);
+
+    waitFor(ben->client.engine.keepTheirs(record.id, key));
+    EXPECT_TRUE(conflictsOf(*ben, record.id).empty());
+    EXPECT_EQ(benTold, 2);
+    ben->pass();
+    EXPECT_EQ(weightOf(*ben->get(record.id), 0), 2.2);
+    EXPECT_TRUE(conflictsOf(*ben, record.id).empty());
+}
+
+// Against a website that sends only keys and values the conflict has no name or time. It moves
+// on with a third value and closes when a merge brings this computer's value back; a full upload
+// is no edit and opens none.
+TEST_F(SyncEngineTest, AConflictFollowsLaterMergesOfItsEntry) {
+    auto ann = computer("ann"), ben = computer("ben");
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+    ben->edit(record.id, [](CompetitionRecord& r) { r.name = "Ben se naam"; });
+    ben->pass();
+    ann->pass();
+    EXPECT_TRUE(conflictsOf(*ann, record.id).empty());
+
+    const std::string key = catchKey(record, 1);
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 3.0); });
+    ann->pass();
+    for (double kg : {4.0, 5.0}) {
+        ben->edit(record.id, [kg](CompetitionRecord& r) { setWeight(r, 1, kg); });
+        ben->pass();
+        ann->pass();
+        EXPECT_EQ(conflictsOf(*ann, record.id),
+                  (std::vector<Conflict>{{key, catchOf(3.0), catchOf(kg), "", ""}}));
+    }
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 3.0); });
+    ben->pass();
+    ann->pass();
+    EXPECT_TRUE(conflictsOf(*ann, record.id).empty());
+    EXPECT_TRUE(conflictsOf(*ben, record.id).empty());
+
+    // Ann has taken that in and sent nothing since: Ben replacing it now replaces no value of hers.
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 6.0); });
+    ben->pass();
+    ann->pass();
+    EXPECT_TRUE(conflictsOf(*ann, record.id).empty());
+
+    // Deleting the competition takes its conflicts along.
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 7.0); });
+    ann->pass();
+    ben->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 1, 8.0); });
+    ben->pass();
+    ann->pass();
+    EXPECT_EQ(waitFor(ann->client.engine.conflictCount()), 1);
+    waitFor(ann->client.engine.deleteRecord(record.id));
+    ann->pass();
+    EXPECT_TRUE(conflictsOf(*ann, record.id).empty());
+    EXPECT_EQ(waitFor(ann->client.engine.conflictCount()), 0);
+}
+
 TEST_F(SyncEngineTest, EditMadeWhileTheRequestIsUnderWayWinsAndGoesUpLater) {
     test::TestWebsite website(server->url());
     auto ann = computer("ann", website.url());
@@ -803,7 +911,8 @@ TEST_F(SyncEngineTest, AFreshFetchHoldsTheWebsitesEntriesAndTheUnsentOnesOnly) {
     auto waiting = ben->outbox(record.id);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].key, catchKey(record, 1));
-    EntryMap expected = applyChanges(websiteEntries(*ben, record.id), {{waiting[0].key, waiting[0].value}});
+    EntryMap expected =
+        applyChanges(websiteEntries(*ben, record.id), {{waiting[0].key, waiting[0].value, {}, {}}});
     const CompetitionRecord local = *ben->get(record.id);
     EXPECT_TRUE(diffEntries(expected, toEntries(local)).empty());
     EXPECT_TRUE(local.competition.days.at(0).anglerPenalties.empty());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,13 +32,25 @@ class TestWebsite {
     // Requests received so far.
     int requests() const { return requests_; }
 
+    // From now on answers sync as a website that keeps who made each change would: every item
+    // of a reply carries the `author` (the user's name) and `time` of the change it took in last
+    // for that key through this website.
+    void tellAuthors();
+
     // Holds the next sync request (for `competition`) until release(); arrived() tells when it is held.
     void holdNextSync(const std::string& competition);
     bool arrived() const { return arrived_; }
     void release();
 
   private:
+    struct Change {
+        std::string value;  // JSON text
+        std::string author;
+        std::string time;
+    };
+
     void answer(const httplib::Request& request, httplib::Response& response);
+    void answerWithAuthors(const httplib::Request& request, httplib::Response& response);
 
     std::string upstream_;
     httplib::Server server_;
@@ -51,6 +64,8 @@ class TestWebsite {
     std::string held_;  // competition whose next sync is held
     std::atomic<bool> arrived_{false};
     bool open_ = true;
+    bool tellAuthors_ = false;
+    std::map<std::pair<std::string, std::string>, Change> changes_;  // by competition and key
 };
 
 }  // namespace vb::test
