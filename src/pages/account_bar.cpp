@@ -43,6 +43,9 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
     sync_ = new QPushButton(this);
     sync_->setObjectName("syncButton");
     sync_->setCursor(Qt::PointingHandCursor);
+    conflicts_ = makeLabel(this, "warning");
+    conflicts_->setObjectName("conflictCount");
+    conflicts_->hide();
     name_ = new QLabel(this);
     name_->setObjectName("userName");
     role_ = new QLabel(this);
@@ -54,6 +57,7 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(sync_);
+    row->addWidget(conflicts_);
     row->addSpacing(4);
     row->addWidget(name_);
     row->addWidget(role_);
@@ -63,12 +67,21 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
     connect(logOut_, &QPushButton::clicked, this, &AccountBar::logOut);
     services_.sync.onStatusChange(this, [this](const SyncStatus&) { showStatus(); });
     connect(&services_.accounts, &Accounts::sessionChanged, this, &AccountBar::showUser);
+    connect(&services_.sync, &SyncEngine::conflictsChanged, this, &AccountBar::countConflicts);
     connect(&services_.language, &Language::changed, this, [this] {
         showStatus();
         showUser();
     });
     showStatus();
     showUser();
+    countConflicts();
+}
+
+void AccountBar::countConflicts() {
+    on(this, services_.sync.conflictCount()).then([this](int count) {
+        conflictCount_ = count;
+        showStatus();
+    });
 }
 
 void AccountBar::showStatus() {
@@ -79,6 +92,11 @@ void AccountBar::showStatus() {
     sync_->setEnabled(status.state != SyncStatus::State::syncing);
     setStyleRole(sync_, "warning",
                  status.state == SyncStatus::State::offline || status.state == SyncStatus::State::error);
+    const QString replaced = language.text("conflictCount", {{"count", conflictCount_}});
+    conflicts_->setText(replaced);
+    conflicts_->setToolTip(language.text("conflictsTitle"));
+    conflicts_->setAccessibleName(replaced);
+    conflicts_->setVisible(conflictCount_ > 0);
 }
 
 void AccountBar::showUser() {

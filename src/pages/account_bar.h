@@ -1,7 +1,8 @@
 #pragma once
 // The account bar in the app bar while logged in: the sync button (its text follows the
-// sync status; pressing it runs a pass), the user's name and role, and Log out, which asks
-// first and names the competitions still waiting to upload.
+// sync status; pressing it runs a pass), the count of values other scorers replaced (while
+// there are any), the user's name and role, and Log out, which asks first and names the
+// competitions still waiting to upload.
 
 #include <QWidget>
 
@@ -26,11 +27,14 @@ class AccountBar : public QWidget {
 
   private:
     void showStatus();
+    void countConflicts();
     void showUser();
     void logOut();
 
     AppServices& services_;
     QPushButton* sync_;
+    QLabel* conflicts_;
+    int conflictCount_ = 0;
     QLabel* name_;
     QLabel* role_;
     QPushButton* logOut_;

@@ -24,6 +24,7 @@
 #include "frame/theme.h"
 #include "model/vocabulary.h"
 #include "session/competition_session.h"
+#include "pages/conflicts_panel.h"
 #include "pages/draw_tab.h"
 #include "pages/publish_panel.h"
 #include "pages/results_tab.h"
@@ -169,6 +170,7 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     readOnlyNote_->setObjectName("readOnly");
     setStyleRole(readOnlyNote_, "small");
     column->addWidget(readOnlyNote_);
+    column->addWidget(new ConflictsPanel(services_, *session_, content_));
 
     tabBar_ = new QWidget(content_);
     tabBar_->setObjectName("tabBar");

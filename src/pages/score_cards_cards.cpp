@@ -157,6 +157,7 @@ void SubZoneCard::addGroupHeadings(int gridRow) {
 void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
     Row row;
     row.slot = slot;
+    row.gridRow = gridRow;
     const int nameSpan = columns_.helper ? 3 : 2;
     const int firstCatch = 1 + nameSpan;
     const int afterCatch = firstCatch + 2 * static_cast<int>(columns_.catches.size());
@@ -405,6 +406,27 @@ std::vector<QWidget*> SubZoneCard::fields() const {
         if (row.penalty) fields.push_back(row.penalty);
     }
     return fields;
+}
+
+void SubZoneCard::markConflicts(const std::map<std::string, QString, std::less<>>& notices) {
+    for (Row& row : rows_) {
+        auto found = row.slot.kind == SlotKind::angler ? notices.find(row.slot.anglerId) : notices.end();
+        if (found == notices.end()) {
+            if (row.conflict) row.conflict->hide();
+            continue;
+        }
+        if (!row.conflict) {
+            row.conflict = makeLabel(this, "warning");
+            row.conflict->setText(QStringLiteral("⚠"));
+            // Over the right end of the peg cell: no column of its own for a rare mark.
+            grid_->addWidget(row.conflict, row.gridRow, 0, kRight);
+        }
+        row.conflict->setObjectName(qtText("conflictMark:" + row.slot.peg));
+        row.conflict->setToolTip(found->second);
+        row.conflict->setAccessibleName(found->second);
+        row.conflict->setAccessibleDescription(found->second);
+        row.conflict->setVisible(!row.peg->isHidden());
+    }
 }
 
 // ---- The team points of the day ---------------------------------------------------------------

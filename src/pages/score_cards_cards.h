@@ -87,10 +87,15 @@ class SubZoneCard : public QFrame {
     void fill(const DayLookup& lookup, const Language& language);
     // The fields in reading order.
     std::vector<QWidget*> fields() const;
+    // Marks the rows whose catch or penalty another scorer's value replaced, with the notice
+    // of each by angler id; the mark is made only for a row that needs one.
+    void markConflicts(const std::map<std::string, QString, std::less<>>& notices);
 
   private:
     struct Row {
         Slot slot;
+        int gridRow = 0;
+        QLabel* conflict = nullptr;   // made the first time the row has a conflict
         std::vector<QWidget*> cells;  // every widget of the row, shown or hidden together
         QLabel* peg = nullptr;
         QLabel* name = nullptr;

@@ -12,6 +12,7 @@
 
 #include "frame/app_services.h"
 #include "frame/language.h"
+#include "pages/conflict_notice.h"
 #include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "frame/page_parts.h"
@@ -80,6 +81,7 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session,
             refresh();
     });
     connect(&services_.language, &Language::changed, this, &ScoreCardsTab::retranslate);
+    connect(&session_, &CompetitionSession::conflictsChanged, this, &ScoreCardsTab::markConflicts);
     if (session_.isOpen() && !session_.competition().days.empty()) day_ = session_.competition().days.front().day;
     retranslate();
 }
@@ -184,6 +186,20 @@ void ScoreCardsTab::refresh() {
     }
     if (rebuilt) setTabOrder();
     fill();
+    markConflicts();
+}
+
+void ScoreCardsTab::markConflicts() {
+    // Catches and penalties of the day shown, one notice per line for an angler with both.
+    std::map<std::string, QString, std::less<>> notices;
+    for (const Conflict& conflict : session_.conflicts()) {
+        const EntryKey key = splitEntryKey(conflict.key);
+        if ((key.kind != "catch" && key.kind != "pen") || dayNumber(key.first) != day_) continue;
+        QString& text = notices[key.second];
+        if (!text.isEmpty()) text += '\n';
+        text += conflictNotice(conflict, services_.language);
+    }
+    for (SubZoneCard* card : cards_) card->markConflicts(notices);
 }
 
 void ScoreCardsTab::rebuildCards(const std::vector<const SubZone*>& subZones, const CardColumns& columns) {

@@ -37,6 +37,7 @@ class ScoreCardsTab : public QWidget {
     // Only the cards whose figures the changed scores move.
     void fillScores(const SessionChange& change);
     void write(const CardEdit& edit);
+    void markConflicts();
     void setTabOrder();
     void retranslate();
 

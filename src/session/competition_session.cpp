@@ -25,6 +25,9 @@ CompetitionSession::CompetitionSession(SyncEngine& sync, Accounts& accounts, std
     connect(&sync_, &SyncEngine::recordRemoved, this, [this](const std::string& removedId) {
         if (removedId == id_ && isOpen()) Q_EMIT removed();
     });
+    connect(&sync_, &SyncEngine::conflictsChanged, this, [this](const std::string& changedId) {
+        if (changedId == id_) readConflicts();
+    });
 }
 
 CompetitionSession::~CompetitionSession() {
@@ -35,6 +38,7 @@ void CompetitionSession::open(CompetitionRecord record) {
     history_.clear();
     setRecord(std::move(record), SessionChange::everything());
     Q_EMIT undoChanged();
+    readConflicts();
 }
 
 void CompetitionSession::setRecord(CompetitionRecord record, SessionChange change) {
@@ -81,6 +85,7 @@ bool CompetitionSession::apply(const Edit& edit) {
     record_->updatedAt = time;
     queueSave(edited, time);
     noticed(edited);
+    answerConflicts(edited);
     Q_EMIT undoChanged();
     return true;
 }
@@ -114,6 +119,7 @@ void CompetitionSession::takeStep(bool undoing) {
     record_->updatedAt = time;
     queueSave(changes, time);
     noticed(changes);
+    answerConflicts(changes);
 }
 
 void CompetitionSession::noticed(const ChangeList& changes) {
@@ -132,6 +138,43 @@ void CompetitionSession::merged(const ChangeList& items) {
     // What came in keeps the places the website gave its items.
     if (kept.empty() || !patchRecord(*record_, kept)) return;
     noticed(kept);
+}
+
+// ---- Conflicts ------------------------------------------------------------------------------
+
+const Conflict* CompetitionSession::conflict(const std::string& key) const {
+    for (const Conflict& open : conflicts_)
+        if (open.key == key) return &open;
+    return nullptr;
+}
+
+void CompetitionSession::keepTheirs(const std::string& key) {
+    sync_.keepTheirs(id_, key);
+}
+
+bool CompetitionSession::useMine(const std::string& key) {
+    const Conflict* open = conflict(key);
+    return open && apply(edit::SetEntry{key, open->mine});
+}
+
+void CompetitionSession::readConflicts() {
+    on(this, sync_.conflicts(id_)).then([this](std::vector<Conflict> stored) {
+        std::erase_if(stored, [this](const Conflict& c) {
+            return unsavedIndex_.count(c.key) || inFlight_.count(c.key);
+        });
+        if (stored == conflicts_) return;
+        conflicts_ = std::move(stored);
+        Q_EMIT conflictsChanged();
+    });
+}
+
+void CompetitionSession::answerConflicts(const ChangeList& changes) {
+    if (conflicts_.empty()) return;
+    const auto answered = std::erase_if(conflicts_, [&](const Conflict& c) {
+        return std::any_of(changes.begin(), changes.end(),
+                           [&](const EntryChange& e) { return e.key == c.key; });
+    });
+    if (answered > 0) Q_EMIT conflictsChanged();
 }
 
 // ---- Saving ---------------------------------------------------------------------------------

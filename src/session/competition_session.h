@@ -27,6 +27,7 @@
 #include "session/edit_history.h"
 #include "session/edits.h"
 #include "session/session_change.h"
+#include "store/competition_store.h"
 
 namespace vb {
 
@@ -80,6 +81,18 @@ class CompetitionSession : public QObject {
     void undo();
     void redo();
 
+    // ---- Conflicts ----
+    // The entries whose value this computer sent and another scorer's then replaced, by key;
+    // an entry with an edit not yet stored is not among them.
+    const std::vector<Conflict>& conflicts() const { return conflicts_; }
+    // The open conflict of `key`, or null.
+    const Conflict* conflict(const std::string& key) const;
+    // Closes it with the value the record holds.
+    void keepTheirs(const std::string& key);
+    // Sets the entry to the value this computer had sent: an edit as any other (sent again,
+    // undoable), which closes the conflict.
+    bool useMine(const std::string& key);
+
     // ---- Saving ----
     // Edits made and not yet stored ("Saving…").
     bool pending() const { return !unsaved_.empty() || saving_ > 0; }
@@ -99,6 +112,7 @@ class CompetitionSession : public QObject {
     void saveStateChanged();
     // Synchronisation removed the competition (deleted on the website).
     void removed();
+    void conflictsChanged();
 
   private:
     void setRecord(CompetitionRecord record, SessionChange change);
@@ -112,6 +126,9 @@ class CompetitionSession : public QObject {
     void save();
     void scheduleRetry();
     void merged(const ChangeList& items);
+    void readConflicts();
+    // Edits of these entries answer their conflicts.
+    void answerConflicts(const ChangeList& changes);
 
     SyncEngine& sync_;
     Accounts& accounts_;
@@ -122,6 +139,7 @@ class CompetitionSession : public QObject {
     bool readOnly_;
 
     EditHistory history_;
+    std::vector<Conflict> conflicts_;
 
     // Changed entries not yet handed to the engine, in order, one per key.
     std::vector<SyncEntry> unsaved_;

@@ -242,6 +242,8 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
                 if (HeavyFishEntry* entry = byId(c.heavyFish, e.entry.id)) *entry = e.entry;
             } else if constexpr (std::is_same_v<E, edit::RemoveHeavyFish>) {
                 std::erase_if(c.heavyFish, [&](const HeavyFishEntry& h) { return h.id == e.id; });
+            } else if constexpr (std::is_same_v<E, edit::SetEntry>) {
+                patchRecord(record, {{e.key, e.value, {}, {}}});
             } else {
                 static_assert(kAlwaysFalse<E>, "an edit without its application");
             }
@@ -335,6 +337,8 @@ void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::s
                 keys.insert("heavy:" + e.entry.id);
             } else if constexpr (std::is_same_v<E, edit::RemoveHeavyFish>) {
                 keys.insert("heavy:" + e.id);
+            } else if constexpr (std::is_same_v<E, edit::SetEntry>) {
+                keys.insert(e.key);
             } else {
                 static_assert(kAlwaysFalse<E>, "an edit without its keys");
             }
@@ -392,10 +396,32 @@ EditLabel describeEdit(const Edit& edit, const CompetitionRecord& before) {
                                std::is_same_v<E, edit::SetHeavyFish> ||
                                std::is_same_v<E, edit::RemoveHeavyFish>)
                 return {"editHeavyFish", Json::object()};
+            else if constexpr (std::is_same_v<E, edit::SetEntry>)
+                return describeEntry(before, e.key);
             else
                 static_assert(kAlwaysFalse<E>, "an edit without its label");
         },
         edit);
+}
+
+EditLabel describeEntry(const CompetitionRecord& record, const std::string& key) {
+    const Competition& c = record.competition;
+    const EntryKey parts = splitEntryKey(key);
+    const std::optional<int> day = dayNumber(parts.first);
+    if (day && parts.kind == "catch")
+        return {"entryCatch", {{"angler", anglerName(c, parts.second)}, {"day", *day}}};
+    if (day && parts.kind == "pen")
+        return {"entryPenalty", {{"angler", anglerName(c, parts.second)}, {"day", *day}}};
+    if (day && parts.kind == "tpen")
+        return {"editTeamPenalty", {{"team", teamName(c, parts.second)}, {"day", *day}}};
+    if (day && parts.kind == "bonus")
+        return {"editTeamBonus", {{"team", teamName(c, parts.second)}, {"day", *day}}};
+    if (parts.kind == "team") return {"entryTeam", {{"team", teamName(c, parts.first)}}};
+    if (parts.kind == "angler") return {"editAngler", {{"angler", anglerName(c, parts.first)}}};
+    if (parts.kind == "heavy") return {"editHeavyFish", Json::object()};
+    if (key == "meta") return {"editDetails", Json::object()};
+    if (key == "rules") return {"editRules", Json::object()};
+    return {"entryOther", {{"key", key}}};
 }
 
 bool isUndoable(const Edit& edit) {

@@ -138,14 +138,21 @@ struct RemoveHeavyFish {
     std::string id;
 };
 
+// One entry as a whole (the conflicts list's "use mine": the value this computer had sent
+// before another scorer's replaced it).
+struct SetEntry {
+    std::string key;
+    Json value;  // null removes the entry
+};
+
 }  // namespace edit
 
-using Edit =
-    std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
-                 edit::SetDetails, edit::SetPublication, edit::AddTeam, edit::RenameTeam, edit::SetTeamRegion,
-                 edit::RemoveTeam, edit::AddAngler, edit::SetAngler, edit::RemoveAngler, edit::ChooseReserve,
-                 edit::MakeDraw, edit::RestoreDraw, edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule,
-                 edit::SetRules, edit::AddHeavyFish, edit::SetHeavyFish, edit::RemoveHeavyFish>;
+using Edit = std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
+                          edit::SetDetails, edit::SetPublication, edit::AddTeam, edit::RenameTeam,
+                          edit::SetTeamRegion, edit::RemoveTeam, edit::AddAngler, edit::SetAngler,
+                          edit::RemoveAngler, edit::ChooseReserve, edit::MakeDraw, edit::RestoreDraw,
+                          edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule, edit::SetRules,
+                          edit::AddHeavyFish, edit::SetHeavyFish, edit::RemoveHeavyFish, edit::SetEntry>;
 
 // The edit that turns `before` into `after`: one member by its path when only one differs,
 // else the whole rule set.
@@ -168,6 +175,9 @@ struct EditLabel {
     bool operator==(const EditLabel&) const = default;
 };
 EditLabel describeEdit(const Edit& edit, const CompetitionRecord& before);
+
+// What the page calls the entry of `key` ("catch Piet, day 2"), read off the record.
+EditLabel describeEntry(const CompetitionRecord& record, const std::string& key);
 
 // False for an edit that records what happened elsewhere and cannot be taken back.
 bool isUndoable(const Edit& edit);
