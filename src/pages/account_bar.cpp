@@ -65,7 +65,11 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
 
     connect(sync_, &QPushButton::clicked, this, [this] { services_.sync.syncPass(); });
     connect(logOut_, &QPushButton::clicked, this, &AccountBar::logOut);
-    services_.sync.onStatusChange(this, [this](const SyncStatus&) { showStatus(); });
+    services_.sync.onStatusChange(this, [this](const SyncStatus& status) {
+        showStatus();
+        // The command-line client on the same profile may have answered some meanwhile.
+        if (status.state == SyncStatus::State::idle) countConflicts();
+    });
     connect(&services_.accounts, &Accounts::sessionChanged, this, &AccountBar::showUser);
     connect(&services_.sync, &SyncEngine::conflictsChanged, this, &AccountBar::countConflicts);
     connect(&services_.language, &Language::changed, this, [this] {

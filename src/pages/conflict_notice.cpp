@@ -24,7 +24,10 @@ QString conflictValueText(const std::string& key, const Json& value, const Langu
     }
     if (kind == "pen" || kind == "tpen") return numberText(value);
     if (kind == "bonus") return language.text(value == true ? "yes" : "no");
-    return qtText(toJsonText(value));
+    // A whole team, angler or the details: only the beginning fits a line.
+    const QString text = qtText(toJsonText(value));
+    constexpr int kLongest = 40;
+    return text.size() > kLongest ? text.left(kLongest) + QStringLiteral("…") : text;
 }
 
 QString conflictNotice(const Conflict& conflict, const Language& language) {

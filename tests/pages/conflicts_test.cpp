@@ -7,17 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 
 #include "accessibility.h"
 #include "controls/number_field.h"
 #include "model/ids.h"
 #include "pages/competition_page.h"
+#include "pages/conflict_notice.h"
 #include "program_fixture.h"
 #include "session/competition_session.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
 #include "support/test_server.h"
+#include "sync/profile.h"
 #include "sync/test_website.h"
 
 namespace vb::test {
@@ -83,6 +86,44 @@ struct Scorer {
     ProgramFixture app;
     CompetitionPage* page = nullptr;
 };
+
+// The notice names who and when only when the website said, and shows each value as its field
+// would, in both languages.
+TEST(ConflictNotices, TheTextFollowsWhatTheWebsiteSaidAndTheEntry) {
+    QTemporaryDir folder;
+    Settings settings(folder.filePath("settings.ini"));
+    Language language(settings);
+    const std::string time = "2025-03-01T08:42:00.000Z";
+    const std::string at = language.timeOfDayText(time).toStdString();
+    const Json mine = {{"fish", 5}, {"weightKg", 2.2}, {"groups", Json::object()}};
+    const Json theirs = {{"fish", 6}, {"weightKg", 1.125}};
+    struct Case {
+        Conflict conflict;
+        std::string lang, expected;
+    };
+    const Case cases[] = {
+        {{"catch:1:a", mine, theirs, "Ben", time},
+         "en",
+         "Replaced by Ben's 6 / 1.125 at " + at + " — you typed 5 / 2.2"},
+        {{"catch:1:a", mine, theirs, "Ben", time},
+         "af",
+         "Vervang deur Ben se 6 / 1.125 om " + at + " — jy het 5 / 2.2 getik"},
+        {{"catch:1:a", mine, theirs, "Ben", ""}, "en", "Replaced by Ben's 6 / 1.125 — you typed 5 / 2.2"},
+        {{"catch:1:a", mine, theirs, "", time},
+         "en",
+         "Replaced by 6 / 1.125 at " + at + " — you typed 5 / 2.2"},
+        {{"pen:2:a", 0.5, nullptr, "", ""}, "en", "Replaced by nothing — you typed 0.5"},
+        {{"bonus:1:t", true, false, "", ""}, "af", "Vervang deur Nee — jy het Ja getik"},
+        {{"meta", Json{{"name", std::string(60, 'x')}}, Json{{"name", "Kort"}}, "", ""},
+         "en",
+         R"(Replaced by {"name":"Kort"} — you typed {"name":")" + std::string(31, 'x') + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        language.setLang(c.lang);
+        EXPECT_EQ(conflictNotice(c.conflict, language).toStdString(), c.expected);
+    }
+}
 
 TEST(ConflictNotices, TheScorerWhoseCatchLostIsToldAndCanSendItAgain) {
     TestServer server;
