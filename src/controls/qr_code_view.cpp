@@ -31,10 +31,6 @@ void QrCodeView::setCode(const QString& text) {
     update();
 }
 
-QSize QrCodeView::sizeHint() const {
-    return {40, 40};
-}
-
 void QrCodeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int side = std::min(width(), height());

@@ -18,7 +18,6 @@ class QrCodeView : public QAbstractButton {
     // The text the code holds; an empty text (or one too long for a code) draws nothing.
     void setCode(const QString& text);
     const QString& code() const { return text_; }
-    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

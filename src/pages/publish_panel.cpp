@@ -63,7 +63,7 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionSession& session, Q
     note_->setMaximumWidth(320);
     code_ = new QrCodeView(this);
     code_->setObjectName("phonePageCode");
-    code_->setFixedSize(40, 40);
+    code_->setFixedSize(34, 34);  // a glimpse to click; the dialog shows it to be scanned
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
