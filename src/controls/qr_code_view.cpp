@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "frame/language.h"
@@ -37,14 +38,16 @@ void QrCodeView::paintEvent(QPaintEvent*) {
     const QRect square((width() - side) / 2, (height() - side) / 2, side, side);
     painter.fillRect(square, Qt::white);
     if (code_.size > 0) {
-        // Whole pixels per module keep the edges sharp; what is left over widens the quiet zone.
-        const int module = std::max(1, side / (code_.size + 2 * kQuietModules));
-        const int offset = (side - module * code_.size) / 2;
-        const QPoint origin = square.topLeft() + QPoint(offset, offset);
+        // Whole pixels per module keep the edges sharp, what is left over widens the quiet zone; a
+        // glimpse with less than a pixel a module is only scaled down to fit.
+        const int modules = code_.size + 2 * kQuietModules;
+        const double module = side >= modules ? std::floor(double(side) / modules) : double(side) / modules;
+        const double offset = (side - module * code_.size) / 2;
+        const QPointF origin = QPointF(square.topLeft()) + QPointF(offset, offset);
         for (int y = 0; y < code_.size; ++y)
             for (int x = 0; x < code_.size; ++x)
                 if (code_.dark(x, y))
-                    painter.fillRect(origin.x() + x * module, origin.y() + y * module, module, module,
+                    painter.fillRect(QRectF(origin.x() + x * module, origin.y() + y * module, module, module),
                                      Qt::black);
     }
     if (hasFocus()) {
