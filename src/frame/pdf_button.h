@@ -1,7 +1,7 @@
 #pragma once
 // The one control that offers a document to save, a PDF unless told otherwise: "PDF: " and the
-// document's name. A click builds the document, asks where to save it and writes it; then "Show in folder" is
-// offered beside it, or the error is shown when building or writing failed.
+// document's name. A click builds the document, asks where to save it and writes it; then
+// "Show in folder" is offered beside it, or the error is shown when building or writing failed.
 
 #include <QString>
 #include <QWidget>
