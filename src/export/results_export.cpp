@@ -168,12 +168,13 @@ class SheetBuilder {
 
     void zones() {
         sheet_.name = text("exportZones");
-        heads({"day", "zone", "subZone", "peg", "angler", "team", "fish", "weight", "catchPoints", "position",
-               "zonePoints"});
+        heads({"day", "zone", "subZone", "peg", "angler", "team", "fish", "weight", "catchPoints", "adjusted",
+               "position", "zonePoints"});
         anglerSlots([this](int day, const SlotResult& slot) {
             std::vector<ExportCell> row = slotCells(day, slot);
             row.push_back(ExportCell::ofNumber(slot.fish));
             row.push_back(ExportCell::ofWeight(slot.weightKg));
+            row.push_back(ExportCell::ofNumber(slot.catchPoints));
             row.push_back(ExportCell::ofNumber(slot.adjustedCatchPoints));
             row.push_back(slot.position ? ExportCell::ofNumber(*slot.position) : ExportCell{});
             row.push_back(ExportCell::ofNumber(slot.zonePoints));

@@ -124,7 +124,7 @@ class ExportCommand : public test::CliTest {
                 if (slot.at("kind") != "angler") continue;
                 lists["zones"].push_back({day.day, slot.at("zone"), slot.at("subZone"), slot.at("peg"),
                                           anglerName(slot.at("anglerId")), teamName(slot.at("teamId")),
-                                          slot.at("fish"), slot.at("weightKg"),
+                                          slot.at("fish"), slot.at("weightKg"), slot.at("catchPoints"),
                                           slot.at("adjustedCatchPoints"), slot.at("position"),
                                           slot.at("zonePoints")});
             }
@@ -176,8 +176,8 @@ TEST_F(ExportCommand, WorkbookHoldsEveryListCellByCellAsTheResults) {
          {"Pos.", "Angler", "Team", "Day 1 Peg", "Day 1 Points", "Day 1 Penalty", "Day 2 Peg", "Day 2 Points",
           "Day 2 Penalty", "Day 3 Peg", "Day 3 Points", "Day 3 Penalty", "Fish", "Weight (kg)", "Points"}},
         {"zones",
-         {"Day", "Zone", "Sub-zone", "Peg", "Angler", "Team", "Fish", "Weight (kg)", "Catch pts", "Pos.",
-          "Zone pts"}},
+         {"Day", "Zone", "Sub-zone", "Peg", "Angler", "Team", "Fish", "Weight (kg)", "Catch pts", "Adjusted",
+          "Pos.", "Zone pts"}},
     };
     const auto lists = expectedLists(results(file));
     for (const auto& [list, rows] : lists) {
