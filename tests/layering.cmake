@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # when core code includes Qt. Run as: cmake -DSOURCE_DIR=<tree> -P tests/layering.cmake
 # The order of the layers, lowest first; folders on one line may not include each other.
 set(layers
-  "model" "text" "draw" "scoring" "reports|import|publish" "entries"
+  "model" "text" "draw" "scoring" "reports|import|publish|export" "entries"
   "util" "store" "sync" "session" "frame" "controls" "pages" "host|cli")
 set(core_layers 6)  # the first six are core: no Qt
 

@@ -11,16 +11,28 @@
 #include "model/record.h"
 #include "reports/documents.h"
 #include "scoring/scoring_engine.h"
+#include "publish/results_document.h"
 
 namespace vb::cli {
 namespace {
 
-// The documents made from the record and its results alone, by their --doc names.
-using ResultsPdf = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
+// The documents made from the record and its results alone, by their --doc names; the results
+// papers carry the QR code of the published results page.
+using ResultsPdf = std::string (*)(const CompetitionRecord&, const Results&, const Translate&,
+                                   std::string_view phonePage);
+template <std::string (*document)(const CompetitionRecord&, const Results&, const Translate&)>
+std::string withoutPhonePage(const CompetitionRecord& record, const Results& results,
+                             const Translate& translate, std::string_view) {
+    return document(record, results, translate);
+}
 const std::pair<std::string_view, ResultsPdf> kResultsPdfs[] = {
-    {"team-results", teamResultsPdf}, {"merit-list", individualPdf}, {"all-results", allResultsPdf},
-    {"trophy-list", trophyListPdf},   {"medals", medalsPdf},         {"catch-summary", catchSummaryPdf},
-    {"team-stats", teamStatsPdf},
+    {"team-results", teamResultsPdf},
+    {"merit-list", individualPdf},
+    {"all-results", allResultsPdf},
+    {"trophy-list", withoutPhonePage<trophyListPdf>},
+    {"medals", withoutPhonePage<medalsPdf>},
+    {"catch-summary", withoutPhonePage<catchSummaryPdf>},
+    {"team-stats", withoutPhonePage<teamStatsPdf>},
 };
 
 std::string documentNames() {
@@ -49,7 +61,7 @@ std::vector<int> parseDays(std::string_view list) {
 }
 
 int writePdf(const Invocation& inv) {
-    const auto positional = inv.positional({"--doc", "--day", "--days", "--lang"});
+    const auto positional = inv.positional({"--doc", "--day", "--days", "--lang", "--site"});
     if (positional.size() != 1) throw UsageError("pdf needs one RECORD file (see --help)");
     const std::string name = inv.option("--doc");
     if (name.empty()) throw UsageError("pdf needs --doc NAME, one of: " + documentNames());
@@ -84,7 +96,12 @@ int writePdf(const Invocation& inv) {
                                      [&](const auto& entry) { return entry.first == name; });
         if (document == std::end(kResultsPdfs))
             throw UsageError("unknown document '" + name + "', use one of: " + documentNames());
-        bytes = document->second(record, results(), translate);
+        // Only a published competition has a page to point phones at.
+        const std::string phonePage =
+            record.competition.publish && inv.flag("--site")
+                ? phonePageAddress(inv.option("--site"), record.competition.publish->slug)
+                : std::string();
+        bytes = document->second(record, results(), translate, phonePage);
     }
 
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
@@ -98,7 +115,9 @@ int writePdf(const Invocation& inv) {
 
 const CommandRegistration registration{{"pdf",
                                         "pdf RECORD --doc NAME [--day N] [--days 1,2] [--blank] [--lang "
-                                        "af|en] -o OUT   one PDF document of the record",
+                                        "af|en] [--site URL] -o OUT   one PDF document of the record; "
+                                        "with the website's address, a published competition's results "
+                                        "carry the QR code of its page",
                                         writePdf}};
 
 }  // namespace

@@ -43,6 +43,12 @@ PdfButton::PdfButton(const Language& language, std::function<QString()> label, s
     retranslate();
 }
 
+void PdfButton::setFileType(const FileFilter& filter, const QString& labelPrefix) {
+    filter_ = filter;
+    labelPrefix_ = labelPrefix;
+    retranslate();
+}
+
 void PdfButton::click() {
     busy_ = true;
     savedPath_.clear();
@@ -55,8 +61,8 @@ void PdfButton::click() {
     } catch (const std::exception& e) {
         return finish({}, qtText(e.what()));
     }
-    on(this, saveFile(this, qtText(safeFileName(stdText(title_()), "pdf")), QByteArray::fromStdString(bytes),
-                      FileFilter{QStringLiteral("PDF"), {QStringLiteral("pdf")}}))
+    on(this, saveFile(this, qtText(safeFileName(stdText(title_()), stdText(filter_.extensions.value(0)))),
+                      QByteArray::fromStdString(bytes), filter_))
         .always([this](const QFuture<QString>& done) {
             try {
                 rethrowFailure(done);
@@ -76,7 +82,7 @@ void PdfButton::finish(const QString& path, const QString& failure) {
 
 void PdfButton::retranslate() {
     button_->setEnabled(!busy_);
-    button_->setText(busy_ ? language_.text("making") : QStringLiteral("PDF: ") + label_());
+    button_->setText(busy_ ? language_.text("making") : labelPrefix_ + label_());
     showInFolder_->setText(language_.text("showInFolder"));
     showInFolder_->setVisible(!savedPath_.isEmpty());
     error_->setVisible(!error_->text().isEmpty());

@@ -1,12 +1,14 @@
 #pragma once
-// The one control that offers a PDF document: "PDF: " and the document's name. A click
-// builds the document, asks where to save it and writes it; then "Show in folder" is offered
-// beside it, or the error is shown when building or writing failed.
+// The one control that offers a document to save, a PDF unless told otherwise: "PDF: " and the
+// document's name. A click builds the document, asks where to save it and writes it; then
+// "Show in folder" is offered beside it, or the error is shown when building or writing failed.
 
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
+
+#include "frame/save_file.h"
 
 class QLabel;
 class QPushButton;
@@ -25,6 +27,9 @@ class PdfButton : public QWidget {
               std::function<std::string()> make, Style style = Style::secondary, QWidget* parent = nullptr);
 
     QPushButton* button() const { return button_; }
+    // Another kind of file than PDF: the filter of the save dialog (its first extension names the
+    // file) and what the label starts with instead of "PDF: ".
+    void setFileType(const FileFilter& filter, const QString& labelPrefix);
     // Asks for the label again: the language or what the label names changed.
     void retranslate();
 
@@ -37,6 +42,8 @@ class PdfButton : public QWidget {
     std::function<QString()> label_;
     std::function<QString()> title_;
     std::function<std::string()> make_;
+    FileFilter filter_{QStringLiteral("PDF"), {QStringLiteral("pdf")}};
+    QString labelPrefix_ = QStringLiteral("PDF: ");
     bool busy_ = false;
     QString savedPath_;
     QPushButton* button_;

@@ -1,12 +1,15 @@
 #include "pages/publish_panel.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frame/app_services.h"
 #include "frame/confirm.h"
@@ -19,6 +22,7 @@
 #include "publish/results_document.h"
 #include "util/chain.h"
 #include "sync/publish_client.h"
+#include "controls/qr_code_view.h"
 
 namespace vb {
 
@@ -57,6 +61,9 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionSession& session, Q
     note_->setObjectName("publishNote");
     setStyleRole(note_, "small");
     note_->setMaximumWidth(320);
+    code_ = new QrCodeView(this);
+    code_->setObjectName("phonePageCode");
+    code_->setFixedSize(34, 34);  // a glimpse to click; the dialog shows it to be scanned
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -73,11 +80,13 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionSession& session, Q
     row->addWidget(note_);
     row->addWidget(publish_);
     row->addLayout(links);
+    row->addWidget(code_);
 
     connect(publish_, &QPushButton::clicked, this, &PublishPanel::publish);
     connect(copyLink_, &QPushButton::clicked, this, &PublishPanel::copyLink);
     connect(open_, &QPushButton::clicked, this, &PublishPanel::openPage);
     connect(unpublish_, &QPushButton::clicked, this, &PublishPanel::askUnpublish);
+    connect(code_, &QAbstractButton::clicked, this, &PublishPanel::showCodeLarge);
     connect(&session_, &CompetitionSession::changed, this, &PublishPanel::update);
     connect(&services_.language, &Language::changed, this, &PublishPanel::update);
     update();
@@ -130,6 +139,38 @@ void PublishPanel::openPage() {
     openAddress(address());
 }
 
+void PublishPanel::showCodeLarge() {
+    const Language& language = services_.language;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("phonePageDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(language.text("phonePageScan"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto* heading = makeLabel(dialog, "title");
+    heading->setText(language.text("phonePageScan"));
+    heading->setAlignment(Qt::AlignCenter);
+    auto* large = new QrCodeView(dialog);
+    large->setObjectName("phonePageCodeLarge");
+    large->setCode(address());
+    large->setAccessibleName(language.text("phonePageCode"));
+    large->setAccessibleDescription(address());
+    // Big enough to read from a few steps away, yet inside a laptop's screen.
+    const int side = std::min(560, screen() ? screen()->availableGeometry().height() * 6 / 10 : 560);
+    large->setFixedSize(side, side);
+    auto* link = makeLabel(dialog, "muted");
+    link->setText(address());
+    link->setAlignment(Qt::AlignCenter);
+    link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(heading);
+    column->addWidget(large, 0, Qt::AlignCenter);
+    column->addWidget(link);
+    connect(large, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    large->setFocus();
+}
+
 QString PublishPanel::address() const {
     if (!session_.isOpen() || !session_.competition().publish) return {};
     return qtText(services_.publish.pageAddress(session_.competition().publish->slug));
@@ -156,6 +197,11 @@ void PublishPanel::update() {
         publishedAt_->setText(language.text(
             "publishedAt",
             {{"when", stdText(language.shortDateTimeText(session_.competition().publish->publishedAt))}}));
+    code_->setVisible(published);
+    code_->setCode(published ? address() : QString());
+    code_->setAccessibleName(language.text("phonePageCode"));
+    code_->setAccessibleDescription(code_->code());
+    code_->setToolTip(language.text("phonePageCodeHint"));
     copyLink_->setText(language.text("copyLink"));
     open_->setText(language.text("openSite"));
     unpublish_->setText(language.text("unpublish"));

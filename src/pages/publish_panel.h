@@ -1,6 +1,7 @@
 #pragma once
 // The publish controls of the competition page's toolbar: publish or update the results on
-// the website, and while published the time, Copy link, Open and Remove from website.
+// the website, and while published the time, Copy link, Open, Remove from website and the QR
+// code of the page.
 // Failures show beside the controls and change nothing.
 
 #include <QWidget>
@@ -15,6 +16,7 @@ namespace vb {
 struct AppServices;
 class CompetitionSession;
 class Language;
+class QrCodeView;
 
 // The text of a failed publish request: the message of its key, for publishServer followed
 // by the detail in parentheses; other failures their own text.
@@ -31,6 +33,8 @@ class PublishPanel : public QWidget {
     void unpublish();
     void copyLink();
     void openPage();
+    // The code large, to hold up at the weigh-in.
+    void showCodeLarge();
     // The page address of the stored slug.
     QString address() const;
     void setNote(const QString& key, const QString& failure = {});
@@ -47,6 +51,7 @@ class PublishPanel : public QWidget {
     QPushButton* copyLink_;
     QPushButton* open_;
     QPushButton* unpublish_;
+    QrCodeView* code_;
     QLabel* note_;
 };
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "frame/app_services.h"
 #include "frame/language.h"
@@ -21,11 +22,13 @@
 #include "pages/results_table.h"
 #include "reports/documents.h"
 #include "scoring/medals.h"
+#include "export/results_export.h"
+#include "sync/publish_client.h"
 
 namespace vb {
 namespace {
 
-using Document = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
+using Document = std::function<std::string(const CompetitionRecord&, const Results&, const Translate&)>;
 
 QString number(double value) {
     return qtText(formatNumber(value));
@@ -74,9 +77,17 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     segments_->setObjectName("resultsSegment");
     toolbar->addWidget(segments_);
     toolbar->addStretch(1);
-    toolbar->addWidget(pdfButton("teamResults", teamResultsPdf, this));
-    toolbar->addWidget(pdfButton("meritList", individualPdf, this));
-    toolbar->addWidget(pdfButton("allResults", allResultsPdf, this, PdfButton::Style::primary));
+    // The results papers point phones at the published page.
+    auto withPhonePage = [this](auto paper) -> Document {
+        return [this, paper](const CompetitionRecord& record, const Results& results,
+                             const Translate& translate) {
+            return paper(record, results, translate, phonePage());
+        };
+    };
+    toolbar->addWidget(pdfButton("teamResults", withPhonePage(teamResultsPdf), this));
+    toolbar->addWidget(pdfButton("meritList", withPhonePage(individualPdf), this));
+    toolbar->addWidget(
+        pdfButton("allResults", withPhonePage(allResultsPdf), this, PdfButton::Style::primary));
     column->addLayout(toolbar);
 
     auto* reports = new QHBoxLayout;
@@ -88,6 +99,22 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     reports->addWidget(pdfButton("teamStats", teamStatsPdf, this));
     medalsPdf_ = pdfButton("medals", medalsPdf, this);
     reports->addWidget(medalsPdf_);
+    // Every list in one workbook, as federations keep their season records.
+    auto* workbook = new PdfButton(
+        language, [&language] { return language.text("export"); },
+        [this, &language] {
+            return qtText(session_.record().name) + QStringLiteral(" - ") + language.text("results");
+        },
+        [this, &language] {
+            std::vector<ExportSheet> sheets;
+            for (ExportList list : kExportLists)
+                sheets.push_back(exportSheet(session_.record(), session_.results(), list, language.lang()));
+            return xlsxBytes(sheets);
+        },
+        PdfButton::Style::secondary, this);
+    workbook->setObjectName("exportResults");
+    workbook->setFileType({QStringLiteral("Excel"), {QStringLiteral("xlsx")}}, {});
+    reports->addWidget(workbook);
     reports->addStretch(1);
     column->addLayout(reports);
 
@@ -121,6 +148,11 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
+}
+
+std::string ResultsTab::phonePage() const {
+    const std::optional<PublishInfo>& publish = session_.competition().publish;
+    return publish ? services_.publish.pageAddress(publish->slug) : std::string();
 }
 
 void ResultsTab::refresh() {

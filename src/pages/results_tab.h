@@ -36,6 +36,8 @@ class ResultsTab : public QWidget {
     void showTeams();
     void showIndividual();
     void fixTabOrder();
+    // The address of the published results, empty while not published.
+    std::string phonePage() const;
 
     AppServices& services_;
     CompetitionSession& session_;

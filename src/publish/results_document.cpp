@@ -8,6 +8,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "model/text.h"
+
 namespace vb {
 namespace {
 
@@ -83,6 +85,12 @@ std::string publishSlug(const CompetitionRecord& record) {
         id += c;
     }
     return slugify(record.name) + "-" + id;
+}
+
+std::string phonePageAddress(std::string_view siteUrl, std::string_view slug) {
+    std::string_view base = trimText(siteUrl);
+    while (base.ends_with('/')) base.remove_suffix(1);
+    return std::string(base) + "/c/" + std::string(slug);
 }
 
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results) {

@@ -23,6 +23,9 @@ std::string slugify(std::string_view name);
 // slugify(name), a hyphen and the first 8 characters of the id without its hyphens.
 std::string publishSlug(const CompetitionRecord& record);
 
+// The address anglers open on their phones: the site without trailing slashes, "/c/" and the slug.
+std::string phonePageAddress(std::string_view siteUrl, std::string_view slug);
+
 // The ResultsDocument (format "vangbord-results", version 1) of a record and its results.
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
 

@@ -4,6 +4,7 @@
 // translate function and returns the PDF bytes.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/record.h"
@@ -21,12 +22,14 @@ std::string scoreCardsPdf(const CompetitionRecord& record, const Results& result
 // Bag limits, protected species and minimum lengths, as printed above blank score cards.
 std::vector<std::string> speciesRuleLines(const CompetitionRecord& record, const Translate& translate);
 
+// The results papers; `phonePage`, the address of the published results, puts its QR code on
+// the first page (nothing when empty).
 std::string teamResultsPdf(const CompetitionRecord& record, const Results& results,
-                           const Translate& translate);
-std::string individualPdf(const CompetitionRecord& record, const Results& results,
-                          const Translate& translate);
-std::string allResultsPdf(const CompetitionRecord& record, const Results& results,
-                          const Translate& translate);
+                           const Translate& translate, std::string_view phonePage = {});
+std::string individualPdf(const CompetitionRecord& record, const Results& results, const Translate& translate,
+                          std::string_view phonePage = {});
+std::string allResultsPdf(const CompetitionRecord& record, const Results& results, const Translate& translate,
+                          std::string_view phonePage = {});
 std::string trophyListPdf(const CompetitionRecord& record, const Results& results,
                           const Translate& translate);
 std::string medalsPdf(const CompetitionRecord& record, const Results& results, const Translate& translate);

@@ -164,12 +164,18 @@ void PdfWriter::line(double x1, double y1, double x2, double y2, double width, R
 }
 
 void PdfWriter::fillRect(const PdfBox& box, Rgb colour) {
+    fillRects({box}, colour);
+}
+
+void PdfWriter::fillRects(const std::vector<PdfBox>& boxes, Rgb colour) {
+    if (boxes.empty()) return;
     HPDF_Page page = impl_->page;
     impl_->endText();
     impl_->setFill(colour);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(box.x)),
-                        static_cast<HPDF_REAL>(pt(pageHeight_ - box.y - box.h)),
-                        static_cast<HPDF_REAL>(pt(box.w)), static_cast<HPDF_REAL>(pt(box.h)));
+    for (const PdfBox& box : boxes)
+        HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(pt(box.x)),
+                            static_cast<HPDF_REAL>(pt(pageHeight_ - box.y - box.h)),
+                            static_cast<HPDF_REAL>(pt(box.w)), static_cast<HPDF_REAL>(pt(box.h)));
     HPDF_Page_Fill(page);
 }
 

@@ -53,6 +53,8 @@ class PdfWriter {
               Align align = Align::left);
     void line(double x1, double y1, double x2, double y2, double width, Rgb colour);
     void fillRect(const PdfBox& box, Rgb colour);
+    // All boxes in one fill.
+    void fillRects(const std::vector<PdfBox>& boxes, Rgb colour);
     // The outlines of all boxes in one stroke.
     void strokeRects(const std::vector<PdfBox>& boxes, double lineWidth, Rgb colour);
 

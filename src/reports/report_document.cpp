@@ -7,6 +7,7 @@
 
 #include "model/vocabulary.h"
 #include "reports/pdf_text.h"
+#include "reports/qr_code.h"
 
 namespace vb {
 namespace {
@@ -175,6 +176,35 @@ void ReportDocument::note(std::string_view text) {
     for (size_t i = 0; i < lines.size(); ++i)
         pdf_.text(lines[i], kMargin, y + static_cast<double>(i) * lineHeight(font.size), font, Rgb::grey(60));
     y += height + 2;
+}
+
+void ReportDocument::phonePageCode(std::string_view address) {
+    constexpr double kSide = 28;  // modules of about 0.75 mm for a site address and a slug
+    const QrCode code = qrCode(address);
+    const double module = kSide / code.size;
+    if (y + kSide > kBottomLimit) newPage();
+    // A row's run of dark modules is one box, so that no seam shows between them.
+    std::vector<PdfBox> boxes;
+    for (int row = 0; row < code.size; ++row) {
+        for (int start = 0; start < code.size;) {
+            if (!code.dark(start, row)) {
+                ++start;
+                continue;
+            }
+            int end = start;
+            while (end < code.size && code.dark(end, row)) ++end;
+            boxes.push_back({kMargin + start * module, y + row * module, (end - start) * module, module});
+            start = end;
+        }
+    }
+    pdf_.fillRects(boxes, Rgb::grey(0));
+    const double textX = kMargin + kSide + 5;
+    setFont({true, 10});
+    pdf_.text(fitWinAnsi(winAnsi(translate("pdfPhonePage")), contentWidth() - kSide - 5), textX, y + 11,
+              font_, Rgb::grey(40));
+    setFont({false, 10});
+    pdf_.text(fitWinAnsi(winAnsi(address), contentWidth() - kSide - 5), textX, y + 17, font_, kAccent);
+    y += kSide + 5;
 }
 
 void ReportDocument::keyValues(const std::vector<std::pair<std::string, std::string>>& pairs) {

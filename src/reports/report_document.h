@@ -87,6 +87,8 @@ class ReportDocument {
     // Title, class line, competition and rule-set names and the rule below them.
     void header(std::string_view title);
     void note(std::string_view text);
+    // The QR code of the published results page with its address beside it.
+    void phonePageCode(std::string_view address);
     void keyValues(const std::vector<std::pair<std::string, std::string>>& pairs);
     void table(const ReportTable& table);
     void newPage();

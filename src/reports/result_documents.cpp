@@ -105,27 +105,30 @@ std::string ordinalText(double position, const std::string& lang) {
 }
 
 std::string teamResultsPdf(const CompetitionRecord& record, const Results& results,
-                           const Translate& translate) {
+                           const Translate& translate, std::string_view phonePage) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("teamResults"));
+    if (!phonePage.empty()) doc.phonePageCode(phonePage);
     teamResultsTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
 }
 
-std::string individualPdf(const CompetitionRecord& record, const Results& results,
-                          const Translate& translate) {
+std::string individualPdf(const CompetitionRecord& record, const Results& results, const Translate& translate,
+                          std::string_view phonePage) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("meritList"));
+    if (!phonePage.empty()) doc.phonePageCode(phonePage);
     meritListTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
 }
 
-std::string allResultsPdf(const CompetitionRecord& record, const Results& results,
-                          const Translate& translate) {
+std::string allResultsPdf(const CompetitionRecord& record, const Results& results, const Translate& translate,
+                          std::string_view phonePage) {
     ReportDocument doc(record, translate);
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(record.competition);
     doc.header(doc.translate("teamResults"));
+    if (!phonePage.empty()) doc.phonePageCode(phonePage);
     teamResultsTable(doc, results, rules, names);
     doc.newPage();
     doc.header(doc.translate("meritList"));

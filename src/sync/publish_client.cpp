@@ -3,12 +3,12 @@
 #include <QUrl>
 
 #include "model/text.h"
+#include "publish/results_document.h"
 
 namespace vb {
 
 std::string PublishClient::pageAddress(const std::string& slug) const {
-    return siteBase(QString::fromStdString(accounts_.readPublishSettings().siteUrl)).toStdString() + "/c/" +
-           slug;
+    return phonePageAddress(accounts_.readPublishSettings().siteUrl, slug);
 }
 
 QFuture<Json> PublishClient::publishRequest(const QByteArray& method, const std::string& slug,

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "accessibility.h"
+#include "controls/qr_code_view.h"
 #include "draw/draw_engine.h"
 #include "frame/language.h"
 #include "frame_test_support.h"
@@ -385,6 +388,69 @@ TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
         QTest::qWaitFor([&] { return note->text().startsWith(language.text("publishOffline")); }, 20000));
     EXPECT_FALSE(page->session().competition().publish);
     server.start();
+}
+
+// What zbarimg reads off a picture of the widget, as a phone's camera would off the screen.
+std::string codeReadOff(QWidget* widget) {
+    QTemporaryDir folder;
+    const QString png = folder.filePath("code.png");
+    EXPECT_TRUE(widget->grab().save(png));
+    std::string out;
+    FILE* pipe = popen(("zbarimg --quiet --raw '" + png.toStdString() + "'").c_str(), "r");
+    char buffer[1024];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(CompetitionPageTest, APublishedPageShowsItsCodeLargeOnAClickOrAKey) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    CompetitionPage* page = open(app, save(app, makeChampionship({.teams = 4})));
+    Language& language = app.services().language;
+    auto* code = app.find<QrCodeView>("phonePageCode");
+    EXPECT_FALSE(code->isVisible());  // nothing to point at before publishing
+
+    click(app.find<QPushButton>("publish"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->session().competition().publish.has_value(); }, 20000));
+    QApplication::processEvents();
+    const std::string address = server.url() + "/c/" + page->session().competition().publish->slug;
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_EQ(code->code().toStdString(), address);
+    EXPECT_TRUE(code->focusPolicy() & Qt::TabFocus);
+    expectNamedInBothLanguages(&app.window(), language, {{"phonePageCode", QAccessible::Button, "phonePageCode"}});
+
+    // Opened by a screen reader's press, by the keyboard and by a click; Escape and a click close it.
+    const std::function<void()> opens[] = {
+        [&] { EXPECT_TRUE(doAccessibleAction(code, QAccessibleActionInterface::pressAction())); },
+        [&] {
+            code->setFocus();
+            QTest::keyClick(code, Qt::Key_Space);
+        },
+        [&] { click(code); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        SCOPED_TRACE(i);
+        opens[i]();
+        QPointer<QDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = app.window().findChild<QDialog*>("phonePageDialog")) && dialog->isVisible(); },
+            5000));
+        auto* large = dialog->findChild<QrCodeView*>("phonePageCodeLarge");
+        EXPECT_GE(large->width(), 300);
+        EXPECT_EQ(codeReadOff(large), address + "\n");
+        if (i == 0) {
+            click(large);
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+    }
+
+    click(app.find<QPushButton>("unpublish"));
+    ASSERT_TRUE(answerMessageBox(true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->session().competition().publish; }, 20000));
+    EXPECT_FALSE(code->isVisible());
 }
 
 }  // namespace

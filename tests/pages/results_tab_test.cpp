@@ -24,6 +24,7 @@
 #include "pages/results_table.h"
 #include "program_fixture.h"
 #include "reports/pdf_tools.h"
+#include "sync/publish_client.h"
 #include "scoring/medals.h"
 #include "scoring/scoring_engine.h"
 #include "scoring/scoring_fixture.h"
@@ -515,6 +516,71 @@ TEST_F(ResultsTabTest, EveryDocumentButtonWritesItsDocumentInBothLanguages) {
         }
     }
     language().setLang("af");
+}
+
+// The workbook's sheets as openpyxl reads them: per sheet its name and the values of its rows.
+Json readWorkbook(const QString& path) {
+    return Json::parse(runCommand(
+        "/usr/bin/python3 -c 'import json, sys, openpyxl; b = openpyxl.load_workbook(sys.argv[1]); "
+        "print(json.dumps([[s.title, [[c.value for c in r] for r in s.iter_rows()]] for s in b.worksheets]))' '" +
+        stdText(path) + "'"));
+}
+
+TEST_F(ResultsTabTest, ExportSavesEveryListAsAWorkbookInTheInterfaceLanguage) {
+    const CompetitionRecord record = makeChampionship({.teams = 4, .seed = 7});
+    open(record);
+    const Table teams = texts(table("teamResultsTable"));
+    QTemporaryDir folder;
+    for (const char* lang : {"af", "en"}) {
+        SCOPED_TRACE(lang);
+        language().setLang(lang);
+        auto* button = app->find<QWidget>("exportResults")->findChild<QPushButton*>();
+        EXPECT_EQ(stdText(button->text()), translate("export", lang));
+        const QString path = folder.filePath(QString("%1.xlsx").arg(lang));
+        QString proposed;
+        answerSaveDialog(proposed, path);
+        click(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path) && button->isEnabled(); }, 20000));
+        EXPECT_EQ(stdText(proposed), record.name + " - " + translate("results", lang) + ".xlsx");
+
+        const Json sheets = readWorkbook(path);
+        std::vector<std::string> names;
+        for (const Json& sheet : sheets) names.push_back(sheet[0]);
+        EXPECT_EQ(names, (std::vector<std::string>{translate("teamResults", lang), translate("individual", lang),
+                                                   translate("exportZones", lang),
+                                                   translate("exportCatches", lang)}));
+        // The team sheet holds the tab's team table: the same teams in the same order, the same totals.
+        const Json& rows = sheets[0][1];
+        ASSERT_EQ(rows.size(), teams.size() + 1);
+        for (size_t r = 0; r < teams.size(); ++r) {
+            EXPECT_EQ(formatNumber(rows[r + 1][0].get<double>()), teams[r][0]);
+            EXPECT_EQ(rows[r + 1][1], teams[r][1]);
+            EXPECT_EQ(formatNumber(rows[r + 1].back().get<double>()), teams[r].back());
+        }
+    }
+    language().setLang("af");
+}
+
+TEST_F(ResultsTabTest, ResultsPapersOfAPublishedCompetitionCarryTheCodeOfItsPage) {
+    CompetitionRecord record = makeChampionship({.teams = 4, .seed = 7});
+    record.competition.publish = PublishInfo{"oewer-2025-1a2b3c4d", "2025-03-01T08:00:00Z", {}};
+    open(record);
+    const std::string address = app->services().publish.pageAddress("oewer-2025-1a2b3c4d");
+    QTemporaryDir folder;
+    for (const char* key : {"teamResults", "trophyList"}) {
+        SCOPED_TRACE(key);
+        auto* button = app->find<QWidget>((std::string("pdf:") + key).c_str())->findChild<QPushButton*>();
+        const QString path = folder.filePath(QString("%1.pdf").arg(QLatin1String(key)));
+        QString proposed;
+        answerSaveDialog(proposed, path);
+        click(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path) && button->isEnabled(); }, 20000));
+        const std::string png = stdText(folder.filePath(QLatin1String(key)));
+        runCommand("pdftoppm -r 150 -f 1 -l 1 -singlefile -png '" + stdText(path) + "' '" + png + "'");
+        // zbarimg exits with 4 when it finds no code.
+        const std::string read = runCommand("zbarimg --quiet --raw '" + png + ".png'; test $? -le 4");
+        EXPECT_EQ(read, std::string(key) == "teamResults" ? address + "\n" : "");
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The competition page's own states: downloading, download failed, published, and a viewer's
-// page, in both themes and languages.
+// The competition page's own states: downloading, download failed, published (and its QR code
+// shown large), and a viewer's page, in both themes and languages.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 
 #include "frame/language.h"
@@ -53,6 +55,11 @@ TEST(Screenshots, CompetitionPageStates) {
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return page->session().competition().publish.has_value(); }, 20000));
             shots.take(&window, "competition-published");
+            click(app.find<QAbstractButton>("phonePageCode"));
+            auto* large = window.findChild<QDialog*>("phonePageDialog");
+            ASSERT_TRUE(large);
+            shots.take(large, "competition-phone-code");
+            large->close();
             click(app.find<QPushButton>("unpublish"));
             // The question is answered by a click; leave it published for the next run.
             if (auto* box = qobject_cast<QWidget*>(QApplication::activeModalWidget())) box->close();
