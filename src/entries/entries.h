@@ -85,6 +85,8 @@ class EntryMap {
 struct EntryChange {
     std::string key;
     Json value;
+    std::string author;  // who made the change, when the website said; else empty
+    std::string time;    // when it was made (ISO 8601), when the website said; else empty
 
     bool operator==(const EntryChange&) const = default;
 };
