@@ -147,6 +147,7 @@ TEST_F(CliClientTest, HistoryFromTheWebsiteElseFromThisComputer) {
     expected["rev"] = nullptr;
     EXPECT_EQ(local.json(), Json::array({expected}));
     EXPECT_EQ(cli(ann, {"history"}).status, 1);
+    EXPECT_NE(cli(ann, {"--help"}).out.find("history ID [KEY]"), std::string::npos);
 }
 
 TEST_F(CliClientTest, PublishAndUnpublish) {
