@@ -67,6 +67,8 @@ CREATE TABLE IF NOT EXISTS publications (
 )sql"},
     // Every change taken in, by whom and when. An entry's current row is the history row of its
     // (rev, ord). Entries from before have no author or time: they start the history as they are.
+    // No index by key: one key's history is read from its competition's rows, which costs that
+    // read less than a second index would cost every sync.
     {2, R"sql(
 CREATE TABLE history (
   competition TEXT NOT NULL,
@@ -79,7 +81,6 @@ CREATE TABLE history (
   time TEXT NOT NULL,
   taken_at TEXT NOT NULL,
   PRIMARY KEY (competition, rev, ord)) WITHOUT ROWID;
-CREATE INDEX history_by_key ON history(competition, key, rev, ord);
 INSERT OR IGNORE INTO history(competition, rev, ord, key, value, user_id, user_name, time, taken_at)
   SELECT competition, rev, ord, key, value, '', '', '', '' FROM entries;
 )sql"},

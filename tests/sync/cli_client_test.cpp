@@ -150,6 +150,33 @@ TEST_F(CliClientTest, HistoryFromTheWebsiteElseFromThisComputer) {
     EXPECT_NE(cli(ann, {"--help"}).out.find("history ID [KEY]"), std::string::npos);
 }
 
+TEST_F(CliClientTest, AWebsiteWithoutHistoryGivesWhatThisComputerKnows) {
+    test::TestWebsite website(server->url());
+    website.setHandler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != "/api/v1/history") return false;
+        response.status = 404;
+        response.set_content(R"({"ok":false,"error":"No such operation."})", "application/json");
+        return true;
+    });
+    const QString ann = annFolder.path();
+    ASSERT_EQ(cli(ann, {"login", "--site", QString::fromStdString(website.url()), "--user", "ann",
+                        "--password", "pw-ann-1"})
+                  .status,
+              0);
+    const QString id = QString::fromStdString(cli(ann, {"create", "Klein"}).json()["id"].get<std::string>());
+    ASSERT_EQ(cli(ann, {"set", id, "pen:1:A1", "2"}).status, 0);
+
+    CliRun local = cli(ann, {"history", id, "pen:1:A1"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    EXPECT_NE(local.err.find("No such operation."), std::string::npos) << local.err;
+    ASSERT_EQ(local.json().size(), 1u) << local.out;
+    const Json row = local.json()[0];
+    EXPECT_EQ(row["value"], 2);
+    EXPECT_EQ(row["author"], "ann");
+    EXPECT_TRUE(row["time"].is_string());
+    EXPECT_TRUE(row["rev"].is_null());
+}
+
 TEST_F(CliClientTest, PublishAndUnpublish) {
     const QString ann = annFolder.path();
     ASSERT_EQ(login(ann, "ann").status, 0);
