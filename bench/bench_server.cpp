@@ -1,5 +1,6 @@
-// The website on loopback: a sync carrying 100 changes, and small syncs per second over
-// keep-alive connections. The website runs in-process on a free port with a temporary data file.
+// The website on loopback: a sync carrying 100 changes, small syncs per second over keep-alive
+// connections, and reading a long history. The website runs in-process on a free port with a
+// temporary data file.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -123,6 +124,41 @@ void BM_SmallSyncs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SmallSyncs)->Threads(1)->Threads(4)->UseRealTime();
+
+// A championship's whole history read in pages of 1000, as vangbord-cli history reads it: 10 000
+// changes in 100 revisions; and one entry's history out of them.
+void BM_HistoryOf10000Changes(benchmark::State& state) {
+    auto client = site().client();
+    const std::string competition = "bench-history";
+    static const bool filled = [&] {
+        std::int64_t rev = 0;
+        for (int round = 1; round <= 100; ++round)
+            rev = revOf(client->Post("/api/v1/sync", site().headers(), syncBody(competition, rev, 100, round),
+                                     "application/json"));
+        return rev == 100;
+    }();
+    if (!filled) state.SkipWithError("could not fill the history");
+    const bool oneKey = state.range(0) == 1;
+    for (auto _ : state) {
+        std::int64_t since = 0, changes = 0;
+        for (bool more = true; more;) {
+            auto result =
+                client->Get("/api/v1/history?competition=" + competition +
+                                (oneKey ? "&key=catch:1:angler-7" : "") + "&since=" + std::to_string(since),
+                            site().headers());
+            auto body = result && result->status == 200 ? parseJson(result->body) : std::nullopt;
+            if (!body || (*body)["items"].empty()) {
+                state.SkipWithError("history failed");
+                break;
+            }
+            changes += static_cast<std::int64_t>((*body)["items"].size());
+            since = (*body)["items"].back()["rev"].get<std::int64_t>();
+            more = (*body)["more"].get<bool>();
+        }
+        state.counters["changes"] = static_cast<double>(changes);
+    }
+}
+BENCHMARK(BM_HistoryOf10000Changes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vb::site

@@ -7,6 +7,8 @@
 #include <unicode/uspoof.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "model/ids.h"
@@ -14,7 +16,16 @@
 namespace vb::site {
 namespace {
 
-constexpr const char* kSchema = R"sql(
+// The schema in numbered steps: a data file is at the step its user_version names, and each
+// step it lacks runs once, in a transaction of its own. Step 1 is the schema of the first
+// release, which wrote user_version 1.
+struct Migration {
+    int version;
+    const char* sql;
+};
+
+constexpr Migration kMigrations[] = {
+    {1, R"sql(
 CREATE TABLE IF NOT EXISTS users (
   id TEXT PRIMARY KEY,
   name TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -53,8 +64,27 @@ CREATE TABLE IF NOT EXISTS publications (
   name TEXT NOT NULL,
   document TEXT NOT NULL,
   published_at TEXT NOT NULL);
-PRAGMA user_version = 1;
-)sql";
+)sql"},
+    // Every change taken in, by whom and when. An entry's current row is the history row of its
+    // (rev, ord). Entries from before have no author or time: they start the history as they are.
+    // No index by key: one key's history is read from its competition's rows, which costs that
+    // read less than a second index would cost every sync.
+    {2, R"sql(
+CREATE TABLE history (
+  competition TEXT NOT NULL,
+  rev INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  key TEXT NOT NULL,
+  value TEXT,
+  user_id TEXT NOT NULL,
+  user_name TEXT NOT NULL,
+  time TEXT NOT NULL,
+  taken_at TEXT NOT NULL,
+  PRIMARY KEY (competition, rev, ord)) WITHOUT ROWID;
+INSERT OR IGNORE INTO history(competition, rev, ord, key, value, user_id, user_name, time, taken_at)
+  SELECT competition, rev, ord, key, value, '', '', '', '' FROM entries;
+)sql"},
+};
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     throw StoreError(what + ": " + sqlite3_errmsg(db));
@@ -137,6 +167,27 @@ class Transaction {
     bool done_ = false;
 };
 
+// Brings the data file to the last step. Reads the version inside each step's transaction, so
+// a second process opening the same file at once runs nothing twice.
+void migrate(sqlite3* db) {
+    constexpr int latest = std::size(kMigrations);
+    for (const Migration& migration : kMigrations) {
+        Transaction tx(db, true);
+        std::int64_t at = 0;
+        {
+            Statement version(db, "PRAGMA user_version");
+            if (version.step()) at = version.integer(0);
+        }
+        if (at > latest)
+            throw StoreError("the data file is of a newer version of the website (schema " +
+                             std::to_string(at) + ")");
+        if (at >= migration.version) continue;
+        exec(db, migration.sql);
+        exec(db, ("PRAGMA user_version = " + std::to_string(migration.version)).c_str());
+        tx.commit();
+    }
+}
+
 int changes(sqlite3* db) {
     return sqlite3_changes(db);
 }
@@ -147,6 +198,14 @@ bool changesValue(const std::optional<std::string>& stored, const Json& next) {
     if (next.is_null()) return true;
     auto old = parseJson(*stored);
     return !old || canonicalJson(*old) != canonicalJson(next);
+}
+
+// Column 1 of a row: an entry's value as stored (NULL: deleted).
+Json storedValue(Statement& row) {
+    if (row.isNull(1)) return nullptr;
+    auto value = parseJson(row.text(1));
+    if (!value) throw StoreError("data file: an entry holds no JSON");
+    return std::move(*value);
 }
 
 // The id of the account a name means: the one spelled exactly so, else the first with its key.
@@ -221,7 +280,7 @@ SiteStore::SiteStore(const std::string& path) {
         // WAL with NORMAL: a commit survives a crash or kill of the server; only a power cut of the
         // host may lose the last moments. FULL would wait for the disk on every sync.
         exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
-        exec(db_, kSchema);
+        migrate(db_);
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -403,7 +462,11 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
             "INSERT INTO entries(competition, key, value, rev, ord) VALUES(?1, ?2, ?3, ?4, ?5) "
             "ON CONFLICT(competition, key) DO UPDATE SET value = excluded.value, rev = excluded.rev, "
             "ord = excluded.ord");
+        Statement keep(db_,
+                       "INSERT INTO history(competition, rev, ord, key, value, user_id, user_name, time, "
+                       "taken_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         const std::int64_t next = rev + 1;
+        const std::string takenAt = nowIso();
         std::optional<std::string> name;
         std::optional<std::int64_t> deleted;
         bool changed = false;
@@ -416,13 +479,21 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
             if (!changesValue(stored, change.value)) continue;
             std::optional<std::string> text;
             if (!change.value.is_null()) text = toJsonText(change.value);
-            write.bind(1, request.competition)
-                .bind(2, change.key)
-                .bind(3, text)
-                .bind(4, next)
-                .bind(5, static_cast<std::int64_t>(i));
+            const auto ord = static_cast<std::int64_t>(i);
+            write.bind(1, request.competition).bind(2, change.key).bind(3, text).bind(4, next).bind(5, ord);
             write.run();
             write.reset();
+            keep.bind(1, request.competition)
+                .bind(2, next)
+                .bind(3, ord)
+                .bind(4, change.key)
+                .bind(5, text)
+                .bind(6, user.id)
+                .bind(7, user.name)
+                .bind(8, change.time.empty() ? takenAt : change.time)
+                .bind(9, takenAt);
+            keep.run();
+            keep.reset();
             changed = true;
             if (change.key == "meta") {
                 const auto& v = change.value;
@@ -441,7 +512,7 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
                           "name = coalesce(?5, name), deleted = coalesce(?6, deleted) WHERE id = ?1")
                     .bind(1, request.competition)
                     .bind(2, rev)
-                    .bind(3, nowIso())
+                    .bind(3, takenAt)
                     .bind(4, user.name)
                     .bind(5, name)
                     .bind(6, deleted)
@@ -454,7 +525,7 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
                     .bind(1, request.competition)
                     .bind(2, rev)
                     .bind(3, name.value_or(""))
-                    .bind(4, nowIso())
+                    .bind(4, takenAt)
                     .bind(5, deleted.value_or(0))
                     .bind(6, user.id)
                     .bind(7, user.name)
@@ -466,38 +537,69 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
     // A bookmark beyond what this site holds (a site restored from a backup) gets everything.
     const std::int64_t since = request.since > rev ? 0 : request.since;
     Statement items(db_,
-                    "SELECT key, value FROM entries WHERE competition = ?1 AND rev > ?2 ORDER BY rev, ord");
+                    "SELECT e.key, e.value, h.user_name, h.time FROM entries e LEFT JOIN history h "
+                    "ON h.competition = e.competition AND h.rev = e.rev AND h.ord = e.ord "
+                    "WHERE e.competition = ?1 AND e.rev > ?2 ORDER BY e.rev, e.ord");
     items.bind(1, request.competition).bind(2, since);
-    std::string out = "[";
-    while (items.step()) {
-        if (out.size() > 1) out += ',';
-        out += "{\"key\":";
-        out += toJsonText(Json(items.text(0)));
-        out += ",\"value\":";
-        out += items.isNull(1) ? std::string("null") : items.text(1);
-        out += '}';
-    }
-    out += ']';
+    SyncReply reply{rev, {}};
+    while (items.step())
+        reply.items.push_back(
+            {items.text(0), storedValue(items), items.text(2), items.text(3), std::nullopt});
     tx.commit();
-    return SyncReply{rev, std::move(out)};
+    return reply;
 }
 
-Json SiteStore::competitions() {
+HistoryPage SiteStore::history(const std::string& competition, const std::optional<std::string>& key,
+                               std::int64_t since, std::int64_t limit) {
+    const char* const where =
+        key ? "competition = ?1 AND rev > ?2 AND key = ?3" : "competition = ?1 AND rev > ?2";
+    auto select = [&](const std::string& sql) {
+        auto st = std::make_unique<Statement>(db_, sql.c_str());
+        st->bind(1, competition).bind(2, since);
+        if (key) st->bind(3, *key);
+        return st;
+    };
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_, false);
+    // The page ends before the revision of the first change past the limit, unless that is the
+    // first revision of the page: a revision is never split.
+    std::optional<std::int64_t> last;
+    {
+        auto beyond = select(std::string("SELECT rev FROM history WHERE ") + where +
+                             " ORDER BY rev, ord LIMIT 1 OFFSET " + std::to_string(limit));
+        if (beyond->step()) last = beyond->integer(0);
+    }
+    if (last) {
+        auto first = select(std::string("SELECT min(rev) FROM history WHERE ") + where);
+        if (first->step() && first->integer(0) < *last) --*last;
+    }
+    auto rows =
+        select(std::string("SELECT key, value, user_name, time, rev FROM history WHERE ") + where +
+               (last ? " AND rev <= " + std::to_string(*last) : std::string()) + " ORDER BY rev, ord");
+    HistoryPage page;
+    while (rows->step())
+        page.items.push_back(
+            {rows->text(0), storedValue(*rows), rows->text(2), rows->text(3), rows->integer(4)});
+    rows.reset();
+    if (last) {
+        auto after = select(std::string("SELECT 1 FROM history WHERE ") + where + " AND rev > " +
+                            std::to_string(*last) + " LIMIT 1");
+        page.more = after->step();
+    }
+    tx.commit();
+    return page;
+}
+
+std::vector<CompetitionListing> SiteStore::competitions() {
     std::lock_guard lock(mutex_);
     Statement st(db_,
                  "SELECT id, name, updated_at, rev, deleted, created_by, updated_by_name FROM competitions "
                  "WHERE id <> ?1 ORDER BY updated_at DESC");
     st.bind(1, std::string_view(kLibraryId));
-    Json list = Json::array();
-    while (st.step()) {
-        list.push_back(Json{{"id", st.text(0)},
-                            {"name", st.text(1)},
-                            {"updatedAt", st.text(2)},
-                            {"rev", st.integer(3)},
-                            {"deleted", st.integer(4) != 0},
-                            {"createdBy", st.text(5)},
-                            {"updatedByName", st.text(6)}});
-    }
+    std::vector<CompetitionListing> list;
+    while (st.step())
+        list.push_back(
+            {st.text(0), st.text(1), st.text(2), st.integer(3), st.integer(4) != 0, st.text(5), st.text(6)});
     return list;
 }
 

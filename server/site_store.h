@@ -44,22 +44,6 @@ struct UploadToken {
     std::string createdAt;
 };
 
-struct SyncChange {
-    std::string key;
-    Json value;  // null deletes the entry
-};
-
-struct SyncRequest {
-    std::string competition;
-    std::int64_t since = 0;
-    std::vector<SyncChange> changes;
-};
-
-struct SyncReply {
-    std::int64_t rev = 0;
-    std::string itemsJson;  // JSON array of {key, value}, oldest change first
-};
-
 struct Publication {
     std::string slug;
     std::string name;
@@ -102,12 +86,18 @@ class SiteStore {
     bool removeUploadToken(std::int64_t id);
 
     // Takes in the changes (in order, as one new revision when any of them changes a value) and
-    // answers every entry changed after `since`. Fails with a reason when the user may not send
-    // these changes; then nothing is stored.
+    // answers every entry changed after `since`, with who changed it and when. Every change taken
+    // in is kept in the history with the user, the request's time (or the time taken in, when it
+    // has none) and the time taken in. Fails with a reason when the user may not send these
+    // changes; then nothing is stored.
     Expected<SyncReply, std::string> sync(const User& user, const SyncRequest& request);
-    // Every competition (the library aside): id, name, updatedAt, rev, deleted, createdBy,
-    // updatedByName.
-    Json competitions();
+    // The changes of a competition after revision `since` (of one key, when given), oldest first,
+    // each with its revision: at most `limit` of them, but always whole revisions, so a page
+    // holds at least the first revision after `since` however many changes it has.
+    HistoryPage history(const std::string& competition, const std::optional<std::string>& key,
+                        std::int64_t since, std::int64_t limit);
+    // Every competition (the library aside), last changed first.
+    std::vector<CompetitionListing> competitions();
 
     void publish(const std::string& slug, const std::string& name, const std::string& document);
     std::optional<Publication> publication(const std::string& slug);

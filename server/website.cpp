@@ -16,8 +16,9 @@ namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
-constexpr std::size_t kMaxIdLength = 200;
-constexpr std::size_t kMaxKeyLength = 1000;
+// Changes in one page of the history, unless asked for fewer.
+constexpr std::int64_t kHistoryPage = 1000;
+constexpr std::int64_t kMaxHistoryPage = 10000;
 constexpr std::size_t kMaxDeviceLength = 200;
 constexpr std::size_t kMaxTokenLength = 200;
 
@@ -92,35 +93,16 @@ std::string trimAscii(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
-Expected<SyncRequest, std::string> readSyncRequest(const Json& body) {
-    SyncRequest request;
-    auto competition = textMember(body, "competition");
-    if (!competition) return unexpected(competition.error());
-    request.competition = *competition;
-    if (request.competition.empty() || request.competition.size() > kMaxIdLength)
-        return unexpected(std::string("competition must be an id of 1 to 200 characters."));
-    if (body.contains("since")) {
-        const Json& since = body["since"];
-        if (!isWholeNumber(since) || since.get<double>() < 0 || since.get<double>() > 9007199254740991.0)
-            return unexpected(std::string("since must be a whole number, 0 or more."));
-        request.since = static_cast<std::int64_t>(since.get<double>());
+// A whole number in a query parameter: digits only, at most `largest`.
+std::optional<std::int64_t> wholeParam(const std::string& text, std::int64_t largest) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
-    if (body.contains("changes")) {
-        const Json& changes = body["changes"];
-        if (!changes.is_array()) return unexpected(std::string("changes must be a list."));
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            const Json& change = changes[i];
-            const std::string where = "changes[" + std::to_string(i) + "]";
-            if (!change.is_object()) return unexpected(where + " must be an object.");
-            auto key = textMember(change, "key");
-            if (!key || key->empty() || key->size() > kMaxKeyLength)
-                return unexpected(where + ".key must be a text of 1 to 1000 characters.");
-            if (change.contains("time") && !change["time"].is_string())
-                return unexpected(where + ".time must be a text.");
-            request.changes.push_back({*key, change.contains("value") ? change["value"] : Json()});
-        }
-    }
-    return request;
+    if (value > largest) return std::nullopt;
+    return value;
 }
 
 bool isSafeHost(const std::string& host) {
@@ -152,6 +134,8 @@ class Website::Routes : public HttpRoutes {
             competitions(req, res);
         else if (method == "POST" && path == "/api/v1/sync")
             sync(req, res);
+        else if (method == "GET" && path == "/api/v1/history")
+            history(req, res);
         else if (method == "GET" && path == "/api/publish.php")
             testPublish(req, res);
         else if (method == "POST" && path == "/api/publish.php")
@@ -242,7 +226,7 @@ class Website::Routes : public HttpRoutes {
     }
 
     void competitions(const HttpRequest& req, HttpReply& res) {
-        if (requireSession(req, res)) replyOk(res, {{"competitions", store_.competitions()}});
+        if (requireSession(req, res)) replyOk(res, {{"competitions", toJsonList(store_.competitions())}});
     }
 
     void sync(const HttpRequest& req, HttpReply& res) {
@@ -251,16 +235,43 @@ class Website::Routes : public HttpRoutes {
         if (!user) return;
         auto body = objectBody(req, res);
         if (!body) return;
-        auto request = readSyncRequest(*body);
+        auto request = syncRequestFromJson(*body);
         if (!request) return replyError(res, 400, request.error());
         auto reply = store_.sync(*user, *request);
         if (!reply) return replyError(res, 403, reply.error());
-        replyJson(
-            res, 200,
-            "{\"ok\":true,\"rev\":" + std::to_string(reply->rev) + ",\"items\":" + reply->itemsJson + "}");
+        replyJson(res, 200, toJsonText(toJson(*reply)));
         // The time the site spent on it, for monitoring (and the benchmark).
         const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
         res.headers.emplace_back("Server-Timing", "app;dur=" + std::to_string(spent.count()));
+    }
+
+    // Reading a competition's history takes what reading it by `sync` takes: a session.
+    void history(const HttpRequest& req, HttpReply& res) {
+        if (!requireSession(req, res)) return;
+        const std::string competition = req.param("competition");
+        if (competition.empty() || competition.size() > kMaxCompetitionIdLength)
+            return replyError(res, 400, "competition must be an id of 1 to 200 characters.");
+        std::optional<std::string> key;
+        if (req.query.count("key")) {
+            key = req.param("key");
+            if (key->empty() || key->size() > kMaxEntryKeyLength)
+                return replyError(res, 400, "key must be a text of 1 to 1000 characters.");
+        }
+        std::int64_t since = 0, limit = kHistoryPage;
+        if (req.query.count("since")) {
+            auto number = wholeParam(req.param("since"), kMaxRevision);
+            if (!number) return replyError(res, 400, "since must be a whole number, 0 or more.");
+            since = *number;
+        }
+        if (req.query.count("limit")) {
+            auto number = wholeParam(req.param("limit"), kMaxHistoryPage);
+            if (!number || *number < 1)
+                return replyError(
+                    res, 400,
+                    "limit must be a whole number from 1 to " + std::to_string(kMaxHistoryPage) + ".");
+            limit = *number;
+        }
+        replyJson(res, 200, toJsonText(toJson(store_.history(competition, key, since, limit))));
     }
 
     // Either credential may publish: an upload token, or the session of a user who may edit.

@@ -13,9 +13,9 @@
 #include "model/ids.h"
 #include "model/json.h"
 #include "model/text.h"
-#include "session/competition_rows.h"
 #include "publish/results_document.h"
 #include "scoring/scoring_engine.h"
+#include "session/competition_rows.h"
 #include "sync/client.h"
 #include "sync/publish_client.h"
 #include "util/wait.h"
@@ -319,6 +319,66 @@ int unpublish(const Invocation& inv) {
     return 0;
 }
 
+// A history row as scripts read it: every member present, null where it is not known.
+Json historyRow(const std::string& key, const Json& value, const std::string& author, const std::string& time,
+                std::optional<std::int64_t> rev) {
+    auto known = [](const std::string& text) { return text.empty() ? Json() : Json(text); };
+    return Json{{"key", key},
+                {"value", value},
+                {"author", known(author)},
+                {"time", known(time)},
+                {"rev", rev ? Json(*rev) : Json()}};
+}
+
+// Every page of the website's history, oldest first.
+Json websiteHistory(ClientRun& run, const std::string& id, const std::string& key) {
+    Json rows = Json::array();
+    std::int64_t since = 0;
+    for (;;) {
+        const HistoryPage page = waitFor(run.client.api.history(run.session(), id, key, since));
+        for (const WireChange& item : page.items)
+            rows.push_back(historyRow(item.key, item.value, item.author, item.time, item.rev));
+        // A page that does not move on would be asked for again and again.
+        if (!page.more || page.items.empty() || !page.items.back().rev || *page.items.back().rev <= since)
+            return rows;
+        since = *page.items.back().rev;
+    }
+}
+
+// The last change of each entry that this computer knows of, oldest first.
+Json localHistory(ClientRun& run, const std::string& id, const std::string& key) {
+    const auto record = waitFor(run.client.store.get(id));
+    std::vector<std::pair<std::string, EntryInfo>> known;
+    for (auto& [entry, info] : waitFor(run.client.store.entryInfo(id)))
+        if (key.empty() || entry == key) known.emplace_back(entry, std::move(info));
+    std::stable_sort(known.begin(), known.end(),
+                     [](const auto& a, const auto& b) { return a.second.time < b.second.time; });
+    Json rows = Json::array();
+    for (const auto& [entry, info] : known)
+        rows.push_back(historyRow(entry, record ? entryValue(*record, entry) : Json(), info.author, info.time,
+                                  std::nullopt));
+    return rows;
+}
+
+int history(const Invocation& inv) {
+    const auto args = inv.positional({});
+    if (args.empty() || args.size() > 2) throw UsageError("usage: history ID [KEY]");
+    const std::string& id = args[0];
+    const std::string key = args.size() > 1 ? args[1] : "";
+    ClientRun run(inv);
+    if (run.client.accounts.session()) {
+        try {
+            printJson(inv, websiteHistory(run, id, key));
+            return 0;
+        } catch (const ApiError& e) {
+            std::cerr << "vangbord-cli: the website gives no history (" << apiErrorKindName(e.kind) << ": "
+                      << e.what() << "); this is what this computer knows\n";
+        }
+    }
+    printJson(inv, localHistory(run, id, key));
+    return 0;
+}
+
 const CommandRegistration registrations[] = {
     CommandRegistration{
         {"login", "login [--site URL] --user USER --password PASSWORD  log in to the website", login}},
@@ -338,6 +398,10 @@ const CommandRegistration registrations[] = {
                          "resolve ID KEY mine|theirs  keep the other scorer's value, or send mine again",
                          resolve}},
     CommandRegistration{{"delete", "delete ID  delete a competition (the website too once synced)", remove}},
+    CommandRegistration{{"history",
+                         "history ID [KEY]  who changed the entries and when, oldest first: the website's "
+                         "record, else what this computer knows",
+                         history}},
     CommandRegistration{{"publish", "publish ID  publish the results to the website", publish}},
     CommandRegistration{{"unpublish", "unpublish ID  remove the results from the website", unpublish}},
 };

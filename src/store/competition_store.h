@@ -38,7 +38,7 @@ struct CompetitionSummary {
 
 // Who changed an entry of a competition last on this computer, and when.
 struct EntryInfo {
-    std::string author;  // the user's name; empty when unknown (a change from the website)
+    std::string author;  // the user's name; empty when unknown (a website that did not say)
     std::string time;    // ISO 8601
 
     bool operator==(const EntryInfo&) const = default;

@@ -52,9 +52,9 @@ std::string deviceName() {
     return "Vangbord";
 }
 
-QFuture<Json> ApiClient::apiRequest(const QString& site, const QByteArray& method, const char* operation,
+QFuture<Json> ApiClient::apiRequest(const QString& site, const QByteArray& method, const QString& operation,
                                     const std::string& token, const std::optional<Json>& body) {
-    const QUrl url(siteBase(site) + "/api/v1/" + QString::fromLatin1(operation));
+    const QUrl url(siteBase(site) + "/api/v1/" + operation);
     HttpHeaders headers;
     if (!token.empty()) headers.emplace_back("X-Vangbord-Session", QByteArray::fromStdString(token));
     return http_.send(method, url, headers, body)
@@ -112,45 +112,36 @@ QFuture<std::vector<Json>> ApiClient::competitions(const Session& session) {
             auto list = reply.find("competitions");
             if (list == reply.end() || !list->is_array()) throw unusableReply("no list of competitions");
             std::vector<Json> competitions;
-            for (Json& item : *list) {
-                auto id = item.is_object() ? item.find("id") : item.end();
-                if (item.is_object() && id != item.end() && id->is_string())
-                    competitions.push_back(std::move(item));
-            }
+            // Kept as sent, so the list page also shows what a newer website adds.
+            for (Json& item : *list)
+                if (competitionListingFromJson(item)) competitions.push_back(std::move(item));
             return competitions;
         });
 }
 
-QFuture<SyncReply> ApiClient::sync(const Session& session, const std::string& competition, std::int64_t since,
-                                   const std::vector<SyncEntry>& changes) {
-    Json sent = Json::array();
-    for (const SyncEntry& change : changes)
-        sent.push_back(Json{{"key", change.key}, {"value", change.value}, {"time", change.time}});
-    Json body = {{"competition", competition}, {"since", since}, {"changes", std::move(sent)}};
-    return apiRequest(QString::fromStdString(session.site), "POST", "sync", session.token, body)
-        .then([](Json reply) {
-            auto rev = reply.find("rev");
-            auto items = reply.find("items");
-            if (rev == reply.end() || !isWholeNumber(*rev) || rev->get<double>() < 0 ||
-                rev->get<double>() > static_cast<double>(kMaxRevision))
-                throw unusableReply("no revision");
-            if (items == reply.end() || !items->is_array()) throw unusableReply("no list of items");
-            SyncReply result;
-            result.rev = static_cast<std::int64_t>(rev->get<double>());
-            for (Json& item : *items) {
-                if (!item.is_object()) continue;
-                auto key = item.find("key");
-                if (key == item.end() || !key->is_string()) continue;
-                auto value = item.find("value");
-                auto text = [&](const char* member) {
-                    auto it = item.find(member);
-                    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
-                };
-                result.items.push_back({key->get<std::string>(),
-                                        value == item.end() ? Json() : std::move(*value), text("author"),
-                                        text("time")});
-            }
-            return result;
+QFuture<SyncReply> ApiClient::sync(const Session& session, const SyncRequest& request) {
+    return apiRequest(QString::fromStdString(session.site), "POST", "sync", session.token, toJson(request))
+        .then([](Json body) {
+            auto reply = syncReplyFromJson(body);
+            if (!reply) throw unusableReply(reply.error().c_str());
+            return std::move(*reply);
+        });
+}
+
+QFuture<HistoryPage> ApiClient::history(const Session& session, const std::string& competition,
+                                        const std::string& key, std::int64_t since) {
+    // Every byte but the unreserved ones encoded: ids and keys may hold '&', '+' or '='.
+    auto encoded = [](const std::string& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(text)));
+    };
+    QString query = "history?competition=" + encoded(competition);
+    if (!key.empty()) query += "&key=" + encoded(key);
+    query += "&since=" + QString::number(since);
+    return apiRequest(QString::fromStdString(session.site), "GET", query, session.token, std::nullopt)
+        .then([](Json body) {
+            auto page = historyPageFromJson(body);
+            if (!page) throw unusableReply(page.error().c_str());
+            return std::move(*page);
         });
 }
 

@@ -33,13 +33,6 @@ struct ApiError : std::runtime_error {
     ApiErrorKind kind;
 };
 
-// The reply of `sync`: the revision reached and the entries changed after `since`, in the
-// order to apply them (a null value deletes). Items without a text key are dropped.
-struct SyncReply {
-    std::int64_t rev = 0;
-    ChangeList items;
-};
-
 // `device` of the log-in: Windows, Mac or Vangbord.
 std::string deviceName();
 
@@ -54,12 +47,15 @@ class ApiClient {
     QFuture<std::optional<User>> me(const Session& session);
     // The website's competitions: the elements that are objects with a text `id`, as sent.
     QFuture<std::vector<Json>> competitions(const Session& session);
-    QFuture<SyncReply> sync(const Session& session, const std::string& competition, std::int64_t since,
-                            const std::vector<SyncEntry>& changes);
+    // Items without a text key are dropped.
+    QFuture<SyncReply> sync(const Session& session, const SyncRequest& request);
+    // One page of a competition's history after revision `since` (of one key, when not empty).
+    QFuture<HistoryPage> history(const Session& session, const std::string& competition,
+                                 const std::string& key, std::int64_t since);
 
   private:
     // The reply body when the status is 2xx and `ok` is true; else ApiError.
-    QFuture<Json> apiRequest(const QString& site, const QByteArray& method, const char* operation,
+    QFuture<Json> apiRequest(const QString& site, const QByteArray& method, const QString& operation,
                              const std::string& token, const std::optional<Json>& body);
 
     HttpJsonClient& http_;

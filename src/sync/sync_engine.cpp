@@ -23,8 +23,8 @@ QFuture<void> ready() {
     return QtFuture::makeReadyFuture();
 }
 
-bool marksDeleted(const ChangeList& items) {
-    for (const EntryChange& item : items)
+bool marksDeleted(const std::vector<WireChange>& items) {
+    for (const WireChange& item : items)
         if (item.key == "deleted" && item.value == true) return true;
     return false;
 }
@@ -43,12 +43,21 @@ EntryInfoList authorsOf(const std::vector<SyncEntry>& entries) {
     return info;
 }
 
-// Entries changed by the website: who made the change is not known here.
-EntryInfoList arrivedFromWebsite(const ChangeList& changes) {
+// Entries changed by the website, with who changed them and when as its items say; without
+// that, nobody known and the time they arrived here.
+EntryInfoList arrivedFromWebsite(const ChangeList& changes, const ChangeList& items) {
     const std::string now = nowIso();
+    std::map<std::string_view, const EntryChange*> lastItem;
+    for (const EntryChange& item : items) lastItem[item.key] = &item;
     EntryInfoList info;
     info.reserve(changes.size());
-    for (const EntryChange& change : changes) info.push_back({change.key, {"", now}});
+    for (const EntryChange& change : changes) {
+        auto it = lastItem.find(change.key);
+        const EntryChange* item = it == lastItem.end() ? nullptr : it->second;
+        info.push_back(
+            {change.key,
+             {item ? item->author : std::string(), item && !item->time.empty() ? item->time : now}});
+    }
     return info;
 }
 
@@ -382,7 +391,7 @@ QFuture<SyncReply> SyncEngine::sendSync(const std::string& id, std::int64_t sinc
     if (!session)
         return QtFuture::makeExceptionalFuture<SyncReply>(
             std::make_exception_ptr(ApiError(ApiErrorKind::auth, "logged out")));
-    return api_.sync(*session, id, since, changes);
+    return api_.sync(*session, {id, since, changes});
 }
 
 QFuture<void> SyncEngine::syncCompetition(const std::string& id, Exchange exchange) {
@@ -464,7 +473,8 @@ QFuture<void> SyncEngine::mergeCompetition(const std::string& id, std::int64_t m
                 }
                 const Json* deleted = nullptr;
                 ChangeList items;
-                for (const EntryChange& item : reply.items) {
+                const ChangeList received = entryChanges(reply.items);
+                for (const EntryChange& item : received) {
                     if (item.key == "deleted")
                         deleted = &item.value;
                     else if (!unsentKeys.count(item.key))
@@ -522,7 +532,7 @@ std::optional<ChangeList> SyncEngine::rebuildRecord(const std::string& id, const
                          [&](const EntryChange& u) { return u.key == change.key; }))
             news.push_back(change);
     lastRecord_ = std::make_shared<CompetitionRecord>(std::move(*rebuilt));
-    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news, items));
     return changes;
 }
 
@@ -540,7 +550,7 @@ std::optional<ChangeList> SyncEngine::patchStoredRecord(const std::string& id, c
     CompetitionRecord& record = ownLastRecord();
     if (news.empty() || !patchRecord(record, items)) return std::nullopt;
     record.updatedAt = nowIso();
-    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news));
+    writes.save(lastRecord_).setEntryInfo(id, arrivedFromWebsite(news, items));
     return items;
 }
 
@@ -595,7 +605,7 @@ QFuture<void> SyncEngine::mergeLibrary(const LibraryPrepared& prepared, const Sy
                 if (e.seq > mark) unsent.insert(e.key);
             StoreWrites writes;
             if (mark > 0) writes.removeOutbox(kLibraryId, mark);
-            for (const EntryChange& item : reply.items) {
+            for (const WireChange& item : reply.items) {
                 if (item.key.rfind("rs:", 0) != 0 || unsent.count(item.key)) continue;
                 const std::string id = item.key.substr(3);
                 if (item.value.is_null()) {

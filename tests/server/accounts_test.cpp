@@ -70,6 +70,7 @@ TEST_F(AccountsTest, EveryOperationButLoginNeedsAValidSession) {
         expectRefused(site.post("/api/v1/sync",
                                 {{"competition", "c"}, {"since", 0}, {"changes", Json::array()}}, headers),
                       401, "sync");
+        expectRefused(site.get("/api/v1/history?competition=c", headers), 401, "history");
         expectRefused(site.post("/api/v1/logout", Json::object(), headers), 401, "logout");
     }
 }

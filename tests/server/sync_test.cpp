@@ -88,7 +88,9 @@ TEST_F(SyncTest, ChangesRaiseTheRevisionAndItemsRebuildTheCurrentState) {
     // Two changes of one key in one request: the last wins.
     auto twice = site.sync(token("sam"), id, 2, {change("pen:1:A", 2), change("pen:1:A", 3)});
     EXPECT_EQ(twice.body["rev"], 3);
-    EXPECT_EQ(twice.body["items"], Json::parse(R"([{"key":"pen:1:A","value":3}])"));
+    EXPECT_EQ(
+        twice.body["items"],
+        Json::parse(R"([{"key":"pen:1:A","value":3,"author":"sam","time":"2025-03-01T08:15:00.000Z"}])"));
 
     const Json entry = listed(site, token("vic"), id);
     EXPECT_EQ(entry["name"], "Kampioenskappe 2025");
@@ -112,7 +114,9 @@ TEST_F(SyncTest, DeletionIsListedAndSentAndOnlyTheCreatorOrAnAdminMayDelete) {
     ASSERT_EQ(deleted.status, 200);
     EXPECT_EQ(listed(site, token("vic"), "c-delete")["deleted"], true);
     auto fresh = site.sync(token("vic"), "c-delete", 0);
-    EXPECT_EQ(fresh.body["items"].back(), Json::parse(R"({"key":"deleted","value":true})"));
+    EXPECT_EQ(
+        fresh.body["items"].back(),
+        Json::parse(R"({"key":"deleted","value":true,"author":"sam","time":"2025-03-01T08:15:00.000Z"})"));
 
     ASSERT_EQ(site.sync(token("sue"), "c-by-sue", 0, Json::array({change("meta", kMeta)})).status, 200);
     EXPECT_EQ(site.sync(token("anna"), "c-by-sue", 1, Json::array({change("deleted", true)})).status, 200);
@@ -142,10 +146,14 @@ TEST_F(SyncTest, RightsByRole) {
         }
     }
     // Refused changes were not stored; everybody receives the admin's library.
-    EXPECT_EQ(canonicalJson(site.sync(token("vic"), "c-rights", 0).body["items"]),
-              canonicalJson(Json::parse(R"([{"key":"meta","value":{"by":"sam"}}])")));
-    EXPECT_EQ(canonicalJson(site.sync(token("sue"), "_library", 0).body["items"]),
-              canonicalJson(Json::parse(R"([{"key":"rs:mine","value":{"by":"anna"}}])")));
+    EXPECT_EQ(
+        canonicalJson(site.sync(token("vic"), "c-rights", 0).body["items"]),
+        canonicalJson(Json::parse(
+            R"([{"key":"meta","value":{"by":"sam"},"author":"sam","time":"2025-03-01T08:15:00.000Z"}])")));
+    EXPECT_EQ(
+        canonicalJson(site.sync(token("sue"), "_library", 0).body["items"]),
+        canonicalJson(Json::parse(
+            R"([{"key":"rs:mine","value":{"by":"anna"},"author":"anna","time":"2025-03-01T08:15:00.000Z"}])")));
     EXPECT_TRUE(listed(site, token("vic"), "_library").is_null());
 }
 

@@ -29,6 +29,8 @@ class ApiClientTest : public ::testing::Test {
         website.setHandler([this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex);
             lastBody = request.body;
+            lastPath = request.path;
+            lastParams = request.params;
             response.status = answer.status;
             response.set_content(answer.body, "application/json");
             return true;
@@ -49,6 +51,8 @@ class ApiClientTest : public ::testing::Test {
     std::mutex mutex;
     Answer answer;
     std::string lastBody;
+    std::string lastPath;
+    httplib::Params lastParams;
 };
 
 TEST_F(ApiClientTest, StatusesAndRepliesBecomeErrorKinds) {
@@ -85,23 +89,25 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
                              R"({"ok":true,"rev":3,"items":{"key":"meta"}})", R"({"ok":true,"items":[]})"}) {
         SCOPED_TRACE(body);
         answerWith(200, body);
-        EXPECT_EQ(test::failureAs<ApiError>(api.sync(session(), "c1", 0, {})).kind, ApiErrorKind::server);
+        EXPECT_EQ(test::failureAs<ApiError>(api.sync(session(), {"c1", 0, {}})).kind, ApiErrorKind::server);
     }
 
     // Unknown members are ignored; items that are not objects with a text key are dropped;
-    // a missing value reads as a deletion, an author or time that is no text as none. 3.0 is a
-    // whole revision.
+    // a missing value reads as a deletion; an author, time or rev of the wrong kind as not
+    // sent. 3.0 is a whole revision.
     answerWith(200, R"({"ok":true,"rev":3.0,"extra":{"x":1},"items":[
-        {"key":"catch:1:a","value":{"fish":1,"weightKg":0.5},"seen":true,
-         "author":"Ben","time":"2025-01-02T10:42:00.000Z"},
-        5, null, {"value":1}, {"key":7,"value":2}, {"key":"pen:1:a","author":5,"time":null}]})");
-    SyncReply reply = waitFor(
-        api.sync(session(), "c1", 2, {{"catch:1:a", Json{{"fish", 1}}, "2025-01-01T00:00:00.000Z", "ann"}}));
+        {"key":"catch:1:a","value":{"fish":1,"weightKg":0.5},"seen":true},
+        5, null, {"value":1}, {"key":7,"value":2}, {"key":"pen:1:a"},
+        {"key":"day:1","value":{"day":1},"author":"Sue","time":"2025-01-01T00:00:01.000Z","rev":3},
+        {"key":"tpen:1:T","value":1,"author":5,"time":null,"rev":"3"}]})");
+    SyncReply reply = waitFor(api.sync(
+        session(), {"c1", 2, {{"catch:1:a", Json{{"fish", 1}}, "2025-01-01T00:00:00.000Z", "ann"}}}));
     EXPECT_EQ(reply.rev, 3);
-    ASSERT_EQ(reply.items.size(), 2u);
-    EXPECT_EQ(reply.items[0], (EntryChange{"catch:1:a", Json{{"fish", 1}, {"weightKg", 0.5}}, "Ben",
-                                           "2025-01-02T10:42:00.000Z"}));
-    EXPECT_EQ(reply.items[1], (EntryChange{"pen:1:a", nullptr, "", ""}));
+    ASSERT_EQ(reply.items.size(), 4u);
+    EXPECT_EQ(reply.items[0].key, "catch:1:a");
+    EXPECT_EQ(reply.items[1], (WireChange{"pen:1:a", nullptr, "", "", std::nullopt}));
+    EXPECT_EQ(reply.items[2], (WireChange{"day:1", Json{{"day", 1}}, "Sue", "2025-01-01T00:00:01.000Z", 3}));
+    EXPECT_EQ(reply.items[3], (WireChange{"tpen:1:T", 1, "", "", std::nullopt}));
     auto sent = parseJson(lastBody);
     ASSERT_TRUE(sent);
     EXPECT_EQ(
@@ -118,6 +124,29 @@ TEST_F(ApiClientTest, UnusableMembersAreServerErrorsAndBadItemsAreDropped) {
     // A `me` without a readable user leaves the caller's user as it is.
     answerWith(200, R"({"ok":true,"user":{"id":"u1","name":"Jan","role":"superuser"}})");
     EXPECT_FALSE(waitFor(api.me(session())));
+}
+
+TEST_F(ApiClientTest, HistoryAsksForOnePageAndReadsIt) {
+    answerWith(200, R"({"ok":true,"more":true,"items":[
+        {"key":"catch:1:a b","value":{"fish":1},"author":"Sue","time":"2025-01-01T00:00:01.000Z","rev":4},
+        {"key":"meta","value":{"name":"X"},"rev":5}, 7]})");
+    HistoryPage page = waitFor(api.history(session(), "c 1&x=2+", "catch:1:a b", 3));
+    EXPECT_EQ(lastPath, "/api/v1/history");
+    EXPECT_EQ(lastParams,
+              (httplib::Params{{"competition", "c 1&x=2+"}, {"key", "catch:1:a b"}, {"since", "3"}}));
+    EXPECT_TRUE(page.more);
+    EXPECT_EQ(page.items, (std::vector<WireChange>{
+                              {"catch:1:a b", Json{{"fish", 1}}, "Sue", "2025-01-01T00:00:01.000Z", 4},
+                              {"meta", Json{{"name", "X"}}, "", "", 5}}));
+
+    waitFor(api.history(session(), "c1", "", 0));
+    EXPECT_EQ(lastParams, (httplib::Params{{"competition", "c1"}, {"since", "0"}}));
+    answerWith(200, R"({"ok":true,"items":[]})");
+    EXPECT_FALSE(waitFor(api.history(session(), "c1", "", 0)).more);
+    answerWith(200, R"({"ok":true,"items":{"key":"meta"}})");
+    EXPECT_EQ(test::failureAs<ApiError>(api.history(session(), "c1", "", 0)).kind, ApiErrorKind::server);
+    answerWith(404, R"({"ok":false,"error":"No such operation."})");
+    EXPECT_EQ(test::failureAs<ApiError>(api.history(session(), "c1", "", 0)).kind, ApiErrorKind::server);
 }
 
 TEST_F(ApiClientTest, HugeAndDeepBodiesAreUnreadable) {

@@ -174,6 +174,79 @@ TEST_F(CliClientTest, ConflictsAreListedAndResolvedAsOnThePage) {
         EXPECT_NE(help.find(synopsis), std::string::npos) << synopsis;
 }
 
+// History from the website, all pages of it, with who made each change; logged out, what this
+// computer knows: the last change of each entry it saw, with no revision.
+TEST_F(CliClientTest, HistoryFromTheWebsiteElseFromThisComputer) {
+    const QString ann = annFolder.path(), ben = benFolder.path();
+    ASSERT_EQ(login(ann, "ann").status, 0);
+    const QString id =
+        QString::fromStdString(cli(ann, {"create", "Geskiedenis"}).json()["id"].get<std::string>());
+    ASSERT_EQ(cli(ann, {"set", id, "catch:1:A1", R"({"fish":5,"weightKg":2.2})"}).status, 0);
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(login(ben, "ben").status, 0);
+    ASSERT_EQ(cli(ben, {"show", id}).status, 0);
+    ASSERT_EQ(cli(ben, {"set", id, "catch:1:A1", R"({"fish":6,"weightKg":1.1})"}).status, 0);
+    ASSERT_EQ(cli(ben, {"sync"}).status, 0);
+
+    CliRun one = cli(ann, {"history", id, "catch:1:A1"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Json rows = one.json();
+    ASSERT_EQ(rows.size(), 2u) << one.out;
+    EXPECT_EQ(rows[0]["author"], "ann");
+    EXPECT_EQ(rows[0]["value"], Json({{"fish", 5}, {"weightKg", 2.2}}));
+    EXPECT_EQ(rows[1]["author"], "ben");
+    EXPECT_EQ(rows[1]["value"], Json({{"fish", 6}, {"weightKg", 1.1}}));
+    EXPECT_LT(rows[0]["rev"].get<int>(), rows[1]["rev"].get<int>());
+    EXPECT_LT(rows[0]["time"].get<std::string>(), rows[1]["time"].get<std::string>());
+
+    const Json all = cli(ann, {"history", id}).json();
+    EXPECT_GT(all.size(), 2u);
+    EXPECT_EQ(all.back(), rows[1]);
+    for (const Json& row : all) {
+        std::vector<std::string> members;
+        for (const auto& [member, value] : row.items()) members.push_back(member);
+        EXPECT_EQ(members, (std::vector<std::string>{"key", "value", "author", "time", "rev"})) << row;
+    }
+
+    // Ann's pass brings Ben's value with his name and time; logged out, that is what she knows.
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(cli(ann, {"logout"}).status, 0);
+    CliRun local = cli(ann, {"history", id, "catch:1:A1"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    Json expected = rows[1];
+    expected["rev"] = nullptr;
+    EXPECT_EQ(local.json(), Json::array({expected}));
+    EXPECT_EQ(cli(ann, {"history"}).status, 1);
+    EXPECT_NE(cli(ann, {"--help"}).out.find("history ID [KEY]"), std::string::npos);
+}
+
+TEST_F(CliClientTest, AWebsiteWithoutHistoryGivesWhatThisComputerKnows) {
+    test::TestWebsite website(server->url());
+    website.setHandler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != "/api/v1/history") return false;
+        response.status = 404;
+        response.set_content(R"({"ok":false,"error":"No such operation."})", "application/json");
+        return true;
+    });
+    const QString ann = annFolder.path();
+    ASSERT_EQ(cli(ann, {"login", "--site", QString::fromStdString(website.url()), "--user", "ann",
+                        "--password", "pw-ann-1"})
+                  .status,
+              0);
+    const QString id = QString::fromStdString(cli(ann, {"create", "Klein"}).json()["id"].get<std::string>());
+    ASSERT_EQ(cli(ann, {"set", id, "pen:1:A1", "2"}).status, 0);
+
+    CliRun local = cli(ann, {"history", id, "pen:1:A1"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    EXPECT_NE(local.err.find("No such operation."), std::string::npos) << local.err;
+    ASSERT_EQ(local.json().size(), 1u) << local.out;
+    const Json row = local.json()[0];
+    EXPECT_EQ(row["value"], 2);
+    EXPECT_EQ(row["author"], "ann");
+    EXPECT_TRUE(row["time"].is_string());
+    EXPECT_TRUE(row["rev"].is_null());
+}
+
 TEST_F(CliClientTest, PublishAndUnpublish) {
     const QString ann = annFolder.path();
     ASSERT_EQ(login(ann, "ann").status, 0);

@@ -91,8 +91,8 @@ TEST(KilledSync, APassCutOffAtAnyWriteIsRepeatedWholeByTheNext) {
         auto ann = client(timers, annFolder.path(), server);
         const auto local = waitFor(ann->store.get(record.id));
         ASSERT_TRUE(local);
-        const SyncReply all = waitFor(ann->api.sync(*ann->accounts.session(), record.id, 0, {}));
-        const EntryMap website = applyChanges(EntryMap(), all.items);
+        const SyncReply all = waitFor(ann->api.sync(*ann->accounts.session(), {record.id, 0, {}}));
+        const EntryMap website = applyChanges(EntryMap(), entryChanges(all.items));
         EXPECT_TRUE(diffEntries(website, toEntries(*local)).empty());
         EXPECT_EQ(weightOf(*local, 0), annsKg);
         EXPECT_EQ(weightOf(*local, 1), bensKg);

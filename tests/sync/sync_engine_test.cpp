@@ -109,8 +109,8 @@ QFuture<void> passHeldAtSync(Computer& computer, test::TestWebsite& website, con
 
 // The competition as the website holds it, fetched from scratch.
 EntryMap websiteEntries(Computer& computer, const std::string& id) {
-    const SyncReply all = waitFor(computer.client.api.sync(*computer.client.accounts.session(), id, 0, {}));
-    return applyChanges(EntryMap(), all.items);
+    const SyncReply all = waitFor(computer.client.api.sync(*computer.client.accounts.session(), {id, 0, {}}));
+    return applyChanges(EntryMap(), entryChanges(all.items));
 }
 
 // Records what the engine tells about merges, in order: "merged <id>", "removed <id>", and the
@@ -862,16 +862,48 @@ TEST_F(SyncEngineTest, AMergeTellsExactlyWhatItAppliedBeforeTheStoreNotice) {
     patched.updatedAt = stored.updatedAt;
     EXPECT_EQ(toJsonText(recordToJson(patched)), toJsonText(recordToJson(stored)));
 
-    // Ann's own change is still hers; what came from the website has no known author.
+    // Ann's own change is still hers; what came from the website is Ben's, made when he made it.
     auto info = waitFor(ann->client.store.entryInfo(record.id));
+    auto bens = waitFor(ben->client.store.entryInfo(record.id));
     EXPECT_EQ(info[catchKey(record, 0)].author, "ann");
-    EXPECT_EQ(info[catchKey(record, 1)].author, "");
-    EXPECT_EQ(info.count(penalty), 1u);
+    EXPECT_EQ(info[catchKey(record, 1)], (EntryInfo{"ben", bens[catchKey(record, 1)].time}));
+    EXPECT_EQ(info[penalty], bens[penalty]);
 
     // Nothing new: no notice but the pass's own.
     notices.told.clear();
     ann->pass();
     EXPECT_EQ(notices.told, std::vector<std::string>{""});
+}
+
+// A website may send its items with key and value only: they merge all the same, by nobody
+// known, at the time they arrived.
+TEST_F(SyncEngineTest, ItemsWithoutAuthorOrTimeMergeAsBefore) {
+    test::TestWebsite website(server->url());
+    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+        website.passOn(request, response);
+        if (request.path != "/api/v1/sync") return true;
+        Json body = *parseJson(response.body);
+        for (Json& item : body["items"]) {
+            item.erase("author");
+            item.erase("time");
+        }
+        response.set_content(toJsonText(body), "application/json");
+        return true;
+    });
+    auto ann = computer("ann"), ben = computer("ben", website.url());
+    const CompetitionRecord record = newCompetition();
+    ann->create(record);
+    ann->pass();
+    ASSERT_TRUE(ben->download(record.id));
+    ann->edit(record.id, [](CompetitionRecord& r) { setWeight(r, 0, 3.5); });
+    ann->pass();
+
+    const std::string before = nowIso();
+    EXPECT_EQ(ben->pass().state, SyncStatus::State::idle);
+    EXPECT_EQ(weightOf(*ben->get(record.id), 0), 3.5);
+    const EntryInfo info = waitFor(ben->client.store.entryInfo(record.id))[catchKey(record, 0)];
+    EXPECT_EQ(info.author, "");
+    EXPECT_GE(info.time, before);
 }
 
 TEST_F(SyncEngineTest, AFreshFetchHoldsTheWebsitesEntriesAndTheUnsentOnesOnly) {
