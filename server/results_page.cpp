@@ -114,8 +114,6 @@ border-bottom:.04em solid var(--line)}
 th{font-size:.6em;color:var(--muted);font-weight:600;padding:.3em .6em}
 tbody tr:nth-child(even) td{background:var(--soft)}
 .n{text-align:right}
-th.n{width:calc(5.5*var(--u))}
-th.pos{width:calc(4.6*var(--u))}
 .b{font-weight:700}
 .empty{color:var(--muted);margin-top:1em}
 )css";
@@ -500,9 +498,14 @@ std::string boardPage(const BoardPage& page, const Language& l) {
     out += "<table><thead><tr>";
     for (std::size_t c = 0; c < page.columns.size(); ++c) {
         const BoardColumn& column = page.columns[c];
-        out += column.key == "position" ? "<th class=\"n pos\">"
-               : column.numeric         ? "<th class=\"n\">"
-                                        : "<th>";
+        out += column.numeric ? "<th class=\"n\"" : "<th";
+        if (column.width > 0) {
+            char width[64];
+            std::snprintf(width, sizeof width, " style=\"width:calc(%g*var(--u))\">", column.width);
+            out += width;
+        } else {
+            out += ">";
+        }
         out += l.text(column.key) + "</th>";
     }
     out += "</tr></thead><tbody>";

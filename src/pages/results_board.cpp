@@ -21,8 +21,6 @@ constexpr double kNameSize = 1.3;
 constexpr double kTitleSize = 1.15;
 constexpr double kHeadSize = 0.6;
 constexpr double kRowHeight = 1.5;
-constexpr double kPositionWidth = 4.6;
-constexpr double kNumberWidth = 5.5;
 
 QFont sized(const QFont& base, double pixels, bool bold = false) {
     QFont font = base;
@@ -141,17 +139,13 @@ void ResultsBoard::paintEvent(QPaintEvent*) {
         return;
     }
 
-    // Positions and numbers have fixed widths; the names share what is left.
     std::vector<double> widths;
     int textColumns = 0;
     double fixed = 0;
     for (const BoardColumn& column : page.columns) {
-        const double w = column.key == "position" ? kPositionWidth * unit
-                         : column.numeric         ? kNumberWidth * unit
-                                                  : 0;
-        widths.push_back(w);
-        fixed += w;
-        if (w == 0) ++textColumns;
+        widths.push_back(column.width * unit);
+        fixed += column.width * unit;
+        if (column.width == 0) ++textColumns;
     }
     const double share = textColumns ? std::max(0.0, (right - left - fixed) / textColumns) : 0;
     for (double& w : widths)

@@ -71,7 +71,11 @@ class Planner {
     }
 
     static std::vector<BoardColumn> teamColumns() {
-        return {{"position", true}, {"team", false}, {"fish", true}, {"weight", true}, {"points", true}};
+        return {{"position", true, kBoardShortWidth},
+                {"team", false},
+                {"fish", true, kBoardNumberWidth},
+                {"weight", true, kBoardNumberWidth},
+                {"points", true, kBoardNumberWidth}};
     }
 
     // One list split into pages of kBoardRowsPerPage rows.
@@ -108,12 +112,12 @@ class Planner {
                             weight(member(*angler, "weightKg")), number(member(*angler, "points"))});
         }
         addList(pageOf("boardTopAnglers",
-                       {{"position", true},
+                       {{"position", true, kBoardShortWidth},
                         {"angler", false},
                         {"team", false},
-                        {"fish", true},
-                        {"weight", true},
-                        {"points", true}},
+                        {"fish", true, kBoardNumberWidth},
+                        {"weight", true, kBoardNumberWidth},
+                        {"points", true, kBoardNumberWidth}},
                        5, {{"count", kBoardTopAnglers}}),
                 std::move(rows));
     }
@@ -131,12 +135,12 @@ class Planner {
                             weight(member(*w, "weightKg"))});
         const Json& day = member(*last, "day");
         addList(pageOf("boardZoneWinners",
-                       {{"zone", false},
-                        {"peg", false},
+                       {{"zone", false, kBoardShortWidth},
+                        {"peg", false, kBoardShortWidth},
                         {"angler", false},
                         {"team", false},
-                        {"fish", true},
-                        {"weight", true}},
+                        {"fish", true, kBoardNumberWidth},
+                        {"weight", true, kBoardNumberWidth}},
                        5, {{"day", day.is_number() ? day : Json("")}}),
                 std::move(rows));
     }
@@ -147,9 +151,12 @@ class Planner {
             rows.push_back({speciesDisplayName(text(member(*fish, "species")), lang_),
                             text(member(*fish, "angler")), text(member(*fish, "team")),
                             weight(member(*fish, "weightKg"))});
-        addList(pageOf("heavyFishTitle",
-                       {{"species", false}, {"angler", false}, {"team", false}, {"weight", true}}, 3),
-                std::move(rows));
+        addList(
+            pageOf(
+                "heavyFishTitle",
+                {{"species", false}, {"angler", false}, {"team", false}, {"weight", true, kBoardNumberWidth}},
+                3),
+            std::move(rows));
     }
 
     const Json& doc_;

@@ -19,9 +19,15 @@ inline constexpr int kBoardSecondsPerPage = 12;
 inline constexpr int kBoardMinSeconds = 3;
 inline constexpr int kBoardMaxSeconds = 300;
 
+// Widths are in body-text units: positions, numbers, zones and pegs fit a fixed width; names
+// (width 0) share what is left of the line.
+inline constexpr double kBoardShortWidth = 4.6;
+inline constexpr double kBoardNumberWidth = 5.5;
+
 struct BoardColumn {
     std::string key;  // the heading's message key
     bool numeric = false;
+    double width = 0;
 };
 
 struct BoardPage {

@@ -91,7 +91,7 @@ TEST(Screenshots, BoardInChromium) {
                     "document.querySelectorAll('.page').forEach((p, k) => p.classList.toggle('on', k === " +
                     std::to_string(i) + ")); 0");
                 browser.screenshot(shot(dark ? "dark" : "light",
-                                        std::string(lang) + "-board-1920-" + std::to_string(i + 1)));
+                                        std::string(lang) + "-site-board-1920-" + std::to_string(i + 1)));
             }
         }
     }
