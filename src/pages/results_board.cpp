@@ -40,7 +40,6 @@ ResultsBoard::ResultsBoard(AppServices& services, CompetitionSession& session, Q
     connect(&services_.language, &Language::changed, this, &ResultsBoard::rebuild);
     connect(&services_.theme, &Theme::changed, this, qOverload<>(&QWidget::update));
     connect(&timer_, &QTimer::timeout, this, &ResultsBoard::next);
-    rebuild();
 }
 
 int ResultsBoard::bodyPixels() const {
@@ -49,11 +48,19 @@ int ResultsBoard::bodyPixels() const {
 
 void ResultsBoard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    rebuild();
     const QString seconds = services_.profile.settings().value(kBoardSecondsKey).toString();
     timer_.start(boardSeconds(seconds.toStdString()) * 1000);
 }
 
+void ResultsBoard::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QWidget::hideEvent(event);
+}
+
 void ResultsBoard::rebuild() {
+    // A hidden board waits: it is laid out afresh when it is shown.
+    if (!isVisible()) return;
     const Json document = buildResultsDocument(session_.record(), session_.results());
     pages_ = planBoard(document, services_.language.lang());
     current_ %= static_cast<int>(pages_.size());
@@ -72,7 +79,6 @@ void ResultsBoard::next() {
 
 void ResultsBoard::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F11) {
-        timer_.stop();
         close();
         return;
     }

@@ -22,6 +22,7 @@ class ResultsBoard : public QWidget {
     // A window of its own; deleted with `parent`.
     ResultsBoard(AppServices& services, CompetitionSession& session, QWidget* parent);
 
+    // The pages as last shown; empty until the board is first shown.
     const std::vector<BoardPage>& pages() const { return pages_; }
     int currentPage() const { return current_; }
     // The body text's height in pixels: 1/30 of the window's height, less on a narrow window.
@@ -31,6 +32,7 @@ class ResultsBoard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void rebuild();

@@ -46,16 +46,16 @@ TEST(Screenshots, PhonePageInChromium) {
     const std::pair<const char*, const char*> places[] = {
         {"teams-top", "document.getElementById('spanne').scrollIntoView()"},
         {"teams-bottom",
-         "document.querySelector('#spanne + .scroll tr:last-child').scrollIntoView({block:'end'})"},
+         "document.querySelector('#spanne + .scroll tbody tr:last-child').scrollIntoView({block:'end'})"},
         {"individual-top", "document.getElementById('individueel').scrollIntoView()"},
         {"individual-bottom",
-         "document.querySelector('#individueel + .scroll tr:last-child').scrollIntoView({block:'end'})"},
+         "document.querySelector('#individueel + .scroll tbody tr:last-child').scrollIntoView({block:'end'})"},
         {"individual-scrolled",
          "(s => { s.scrollIntoView(); s.scrollLeft = s.scrollWidth; })"
          "(document.querySelector('#individueel + .scroll'))"},
         {"find-peg", "document.getElementById('pen').scrollIntoView()"},
         {"find-peg-typed",
-         "(f => { f.value = 'ma'; f.dispatchEvent(new Event('input')); "
+         "(f => { f.value = '17-'; f.dispatchEvent(new Event('input')); "
          "document.getElementById('pen').scrollIntoView(); })(document.getElementById('find'))"},
     };
     for (const int width : {360, 1280}) {
