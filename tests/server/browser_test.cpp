@@ -55,7 +55,9 @@ constexpr const char* kMeasureBoard = R"js((() => {
 
 TEST_F(BrowserTest, TheBoardsTypeIsLargeAndEveryPageFitsTheScreen) {
     const std::string address = publishChampionship() + "/board";
-    for (const auto& [width, height, smallest] : {std::tuple{1920, 1080, 36.0}, {1280, 800, 24.0}}) {
+    // A TV, a laptop on a projector, an old 4:3 projector and a TV on its side.
+    for (const auto& [width, height, smallest] :
+         {std::tuple{1920, 1080, 36.0}, {1280, 800, 24.0}, {1024, 768, 19.2}, {1080, 1920, 20.25}}) {
         SCOPED_TRACE(width);
         Chromium browser(width, height);
         browser.open(address);
@@ -90,6 +92,27 @@ TEST_F(BrowserTest, TheBoardCyclesAndTakesUpANewPublicationWithoutReloading) {
         browser.waitUntil("document.querySelector('h1').textContent === 'Nasionale Kampioenskap 2026'", 10));
     EXPECT_EQ(browser.evaluate("window.stillHere === true"), true);
     EXPECT_EQ(browser.evaluate("document.querySelectorAll('#board .page.on').length"), 1);
+}
+
+TEST_F(BrowserTest, TheBoardFollowsTheScreensColourSchemeUnlessTheAddressChoosesOne) {
+    const std::string address = publishChampionship() + "/board";
+    const char* background = "getComputedStyle(document.body).backgroundColor";
+    Chromium browser(1280, 720);
+    struct Case {
+        bool dark;
+        const char* query;
+        const char* colour;
+    } cases[] = {
+        {false, "", "rgb(244, 246, 245)"},
+        {true, "", "rgb(20, 25, 23)"},
+        {true, "?theme=light", "rgb(244, 246, 245)"},
+        {false, "?theme=dark", "rgb(20, 25, 23)"},
+    };
+    for (const Case& c : cases) {
+        browser.setDark(c.dark);
+        browser.open(address + c.query);
+        EXPECT_EQ(browser.evaluate(background), c.colour) << c.dark << c.query;
+    }
 }
 
 // Every row of every table: its first two cells (stuck to the left) on the row's line, the
