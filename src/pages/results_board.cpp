@@ -14,13 +14,23 @@
 namespace vb {
 namespace {
 
-// Heights in body-text units; together they stay under the 30 units of the window's height.
+// Sizes in body-text units, a 30th of the window's height at most.
 constexpr double kMargin = 0.6;
 constexpr double kSide = 1.2;
+constexpr double kLineHeight = 1.25;  // of a heading, in its own size
 constexpr double kNameSize = 1.3;
+constexpr double kAboveRule = 0.3;  // the rule under the competition's name
+constexpr double kBelowRule = 0.4;
 constexpr double kTitleSize = 1.15;
+constexpr double kUnderTitle = 0.5;
 constexpr double kHeadSize = 0.6;
+constexpr double kHeadHeight = 2 * kHeadSize;
 constexpr double kRowHeight = 1.5;
+// Every row of a page fits, so the board never needs to scroll.
+static_assert(kMargin + kNameSize * kLineHeight + kAboveRule + kBelowRule + kTitleSize * kLineHeight +
+                      kUnderTitle + kHeadHeight + kBoardRowsPerPage * kRowHeight <=
+                  30,
+              "a board page must fit the window");
 
 QFont sized(const QFont& base, double pixels, bool bold = false) {
     QFont font = base;
@@ -107,7 +117,7 @@ void ResultsBoard::paintEvent(QPaintEvent*) {
 
     // The heading: the program's name and the competition's.
     const QFont nameFont = sized(font(), kNameSize * unit, true);
-    const double nameHeight = kNameSize * unit * 1.25;
+    const double nameHeight = kNameSize * unit * kLineHeight;
     painter.setFont(sized(font(), unit, true));
     painter.setPen(colours.accent);
     const QString brand = QStringLiteral("Vangbord");
@@ -119,12 +129,12 @@ void ResultsBoard::paintEvent(QPaintEvent*) {
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignBottom,
                      painter.fontMetrics().elidedText(qtText(session_.record().name), Qt::ElideRight,
                                                       static_cast<int>(nameBox.width())));
-    y += nameHeight + 0.3 * unit;
+    y += nameHeight + kAboveRule * unit;
     painter.fillRect(QRectF(left, y, right - left, std::max(1.0, 0.08 * unit)), colours.border);
-    y += 0.4 * unit;
+    y += kBelowRule * unit;
 
     const BoardPage& page = pages_[current_];
-    const double titleHeight = kTitleSize * unit * 1.25;
+    const double titleHeight = kTitleSize * unit * kLineHeight;
     painter.setFont(sized(font(), kTitleSize * unit, true));
     painter.setPen(colours.accent);
     painter.drawText(QRectF(left, y, right - left, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -135,7 +145,7 @@ void ResultsBoard::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(left, y, right - left, titleHeight), Qt::AlignRight | Qt::AlignVCenter,
                          language.text("boardPart", {{"part", page.part}, {"parts", page.parts}}));
     }
-    y += titleHeight + 0.5 * unit;
+    y += titleHeight + kUnderTitle * unit;
 
     if (page.rows.empty()) {
         painter.setFont(sized(font(), unit));
@@ -177,7 +187,7 @@ void ResultsBoard::paintEvent(QPaintEvent*) {
 
     std::vector<QString> heads;
     for (const BoardColumn& column : page.columns) heads.push_back(language.text(column.key));
-    const double headHeight = kHeadSize * unit * 2;
+    const double headHeight = kHeadHeight * unit;
     const QFont headFont = sized(font(), kHeadSize * unit, true);
     drawRow(y, headHeight, heads, headFont, headFont, colours.muted, true);
     y += headHeight;
