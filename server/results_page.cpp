@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <map>
 #include <set>
 
+#include "model/record.h"
+#include "publish/board.h"
 #include "text/messages.h"
+#include "text/time_format.h"
 
 namespace vb::site {
 namespace {
@@ -35,9 +38,14 @@ td{background:var(--bg)}
 tbody tr:nth-child(even) td{background:var(--alt)}
 .n{text-align:right;font-variant-numeric:tabular-nums}
 .b{font-weight:700}
-.pos{position:sticky;left:0;box-sizing:border-box;width:2.6rem;min-width:2.6rem}
-.who{position:sticky;left:2.6rem;white-space:normal;min-width:8.5rem;max-width:12rem;
-box-shadow:inset -1px 0 0 var(--line)}
+.pos{position:sticky;left:0;z-index:1;width:3rem;min-width:3rem;max-width:3rem;overflow:hidden;
+text-overflow:ellipsis}
+.who{position:sticky;left:3rem;z-index:1;white-space:normal;overflow-wrap:anywhere;min-width:8.5rem;
+max-width:12rem;box-shadow:inset -1px 0 0 var(--line)}
+.find td.who{left:0}
+.find th.who{left:0}
+input[type=search]{font:inherit;width:100%;max-width:24rem;padding:8px 10px;margin:0 0 .6rem;
+border:1px solid var(--line);border-radius:6px;background:var(--bg);color:var(--fg)}
 .sub{display:block;color:var(--muted);font-size:.75rem;font-weight:400}
 .dim{color:var(--muted)}
 details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
@@ -50,6 +58,64 @@ details .scroll{margin-bottom:10px}
 ul.list{list-style:none;padding:0;margin:0}
 ul.list li{padding:10px 0;border-bottom:1px solid var(--line)}
 footer{color:var(--muted);font-size:.8rem;margin-top:2rem}
+)css";
+
+// Shows the search field and hides the rows whose angler's name (not the team's) does not hold
+// the text typed.
+constexpr const char* kFindPegScript =
+    "(function(){var f=document.getElementById('find');if(!f)return;f.hidden=false;"
+    "var rows=[].slice.call(document.querySelectorAll('table.find tbody tr')),"
+    "none=document.getElementById('find-none');"
+    "var names=rows.map(function(r){return r.cells[0].firstChild.textContent.toLowerCase();});"
+    "f.addEventListener('input',function(){var q=f.value.trim().toLowerCase(),n=0;"
+    "rows.forEach(function(r,i){var ok=names[i].indexOf(q)>=0;r.hidden=!ok;if(ok)n++;});"
+    "none.hidden=n>0;});})();";
+
+// Shows one page at a time, the next every data-seconds, and at each turn asks the server
+// for the board again (a revalidation: an unchanged board costs a 304), laying the pages of a
+// new publication in place, without a reload.
+constexpr const char* kBoardScript =
+    "(function(){var b=document.getElementById('board');if(!b)return;"
+    "var i=0,tag=b.getAttribute('data-tag');b.classList.add('cycling');"
+    "function show(){var p=b.querySelectorAll('.page');if(!p.length)return;i%=p.length;"
+    "for(var k=0;k<p.length;k++)p[k].classList.toggle('on',k===i);}"
+    "function fresh(){fetch(location.href,{cache:'no-cache'}).then(function(r){"
+    "return r.ok&&r.headers.get('ETag')!==tag?r.text():null;}).then(function(h){if(!h)return;"
+    "var n=new DOMParser().parseFromString(h,'text/html').getElementById('board');"
+    "if(!n||n.getAttribute('data-tag')===tag)return;tag=n.getAttribute('data-tag');"
+    "b.innerHTML=n.innerHTML;b.setAttribute('data-tag',tag);show();}).catch(function(){});}"
+    "show();setInterval(function(){i++;show();fresh();},1000*(+b.getAttribute('data-seconds')||12));})();";
+
+// The board's type follows the screen: 1/30 of its height (36 px at 1080), or less where the
+// screen is narrow, so the fixed number of rows per page always fits and nothing scrolls.
+constexpr const char* kBoardStyle = R"css(
+:root{--u:min(3.334vh,1.875vw);--bg:#f4f6f5;--card:#fff;--fg:#17201c;--muted:#6b7672;--line:#dde3e0;--accent:#1f6f4a;--soft:#e3f1ea}
+@media (prefers-color-scheme:dark){:root:not(.light){--bg:#141917;--card:#1d2421;--fg:#e8eeeb;
+--muted:#93a09a;--line:#2f3935;--accent:#4fb784;--soft:#23382e}}
+:root.dark{--bg:#141917;--card:#1d2421;--fg:#e8eeeb;--muted:#93a09a;--line:#2f3935;--accent:#4fb784;
+--soft:#23382e}
+*{box-sizing:border-box}
+html,body{height:100%;margin:0;overflow:hidden}
+body{background:var(--bg);color:var(--fg);font:var(--u)/1.25 Inter,"Segoe UI",Avenir,Helvetica,Arial,
+sans-serif;font-variant-numeric:tabular-nums}
+#board{height:100%;padding:.6em 1.2em;display:flex;flex-direction:column}
+header{display:flex;align-items:baseline;gap:.8em;border-bottom:.08em solid var(--line);padding-bottom:.3em}
+header h1{flex:1;font-size:1.3em;margin:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+header .brand{color:var(--accent);font-weight:700}
+header a{color:var(--muted);font-size:.6em;text-decoration:none}
+.page{display:block;flex:1;min-height:0}
+.cycling .page{display:none}
+.cycling .page.on{display:block}
+h2{font-size:1.15em;color:var(--accent);margin:.35em 0 .25em;display:flex;justify-content:space-between}
+h2 .part{color:var(--muted);font-weight:400;font-size:.7em;align-self:center}
+table{width:100%;border-collapse:collapse;table-layout:fixed;background:var(--card)}
+th,td{padding:.12em .35em;text-align:left;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;
+border-bottom:.04em solid var(--line)}
+th{font-size:.6em;color:var(--muted);font-weight:600;padding:.3em .6em}
+tbody tr:nth-child(even) td{background:var(--soft)}
+.n{text-align:right}
+.b{font-weight:700}
+.empty{color:var(--muted);margin-top:1em}
 )css";
 
 std::string escape(std::string_view text) {
@@ -142,21 +208,9 @@ std::string pointsOf(const Json& value) {
     return n ? formatPoints(*n) : "–";
 }
 
-std::string formatPublishedAt(const std::string& iso) {
-    std::tm tm{};
-    int year, month, day, hour, minute;
-    if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d", &year, &month, &day, &hour, &minute) != 5) return iso;
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    std::time_t utc = timegm(&tm);
-    std::tm local{};
-    localtime_r(&utc, &local);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M %Z", &local);
-    return buf;
+// In the competition's time zone (the default one where the document names none), zone named.
+std::string formatPublishedAt(const std::string& iso, const std::string& zone, std::string_view lang) {
+    return formatTimeInZone(iso, zone.empty() ? kDefaultTimeZone : zone, lang).value_or(iso);
 }
 
 // `title` is HTML: already escaped.
@@ -201,14 +255,18 @@ class ResultsPage {
         out_ += "</div><h1>" + escape(name) + "</h1>";
         if (auto rules = textOf(member(doc_, "rulesName")); !rules.empty())
             out_ += "<p class=\"meta\">" + l_.text("rules") + ": " + escape(rules) + "</p>";
-        out_ += "<p class=\"meta\">" + l_.text("publishedAt", {{"when", formatPublishedAt(publishedAt)}}) +
-                "</p>";
+        const std::string when = formatPublishedAt(publishedAt, textOf(member(doc_, "timeZone")), l_.code);
+        out_ += "<p class=\"meta\">" + l_.text("publishedAt", {{"when", when}}) + "</p>";
         out_ += "<nav><a href=\"#spanne\">" + l_.text("teamResults") + "</a><a href=\"#individueel\">" +
-                l_.text("rulesIndividual") + "</a><a href=\"#trekking\">" + l_.text("draw") +
+                l_.text("rulesIndividual") + "</a><a href=\"#pen\">" + l_.text("findPeg") +
+                "</a><a href=\"#trekking\">" + l_.text("draw") + "</a><a href=\"/c/" + escape(slug) +
+                "/board" + (l_.code == "en" ? "?lang=en" : "") + "\">" + l_.text("board") +
                 "</a></nav></header>";
         teams();
         anglers();
+        findPeg();
         draw();
+        out_ += "<script>" + std::string(kFindPegScript) + "</script>";
         out_ += kPageEnd;
         return std::move(out_);
     }
@@ -303,6 +361,69 @@ class ResultsPage {
         out_ += "</tbody></table></div>";
     }
 
+    // Every angler of the draw, by name, with the peg, zone and sub-zone of each day. The search
+    // field only filters the rows, so without the script the whole list is there to read.
+    void findPeg() {
+        out_ += "<h2 id=\"pen\">" + l_.text("findPeg") + "</h2>";
+        const Json& draw = listOf(doc_, "draw");
+        struct Place {
+            std::string peg, zone, subZone;
+        };
+        struct Entry {
+            std::string name, team;
+            std::vector<std::optional<Place>> days;
+        };
+        std::vector<std::string> dayNumbers;
+        std::vector<Entry> entries;
+        std::map<std::string, std::size_t> byName;  // name and team: two anglers may share a name
+        for (const auto& day : draw) {
+            const std::size_t index = dayNumbers.size();
+            dayNumbers.push_back(textOf(member(day, "day")));
+            for (const auto& zone : listOf(day, "zones"))
+                for (const auto& peg : listOf(zone, "pegs")) {
+                    const std::string angler = textOf(member(peg, "angler"));
+                    if (angler.empty() || member(peg, "filler") == Json(true)) continue;
+                    const std::string team = textOf(member(peg, "team"));
+                    auto [it, added] = byName.emplace(angler + '\n' + team, entries.size());
+                    if (added) entries.push_back({angler, team, {}});
+                    Entry& entry = entries[it->second];
+                    entry.days.resize(draw.size());
+                    entry.days[index] = Place{textOf(member(peg, "peg")), textOf(member(zone, "zone")),
+                                              textOf(member(peg, "subZone"))};
+                }
+        }
+        if (entries.empty()) {
+            out_ += "<p class=\"dim\">" + l_.text("siteNoDraw") + "</p>";
+            return;
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        out_ += "<input id=\"find\" type=\"search\" hidden autocomplete=\"off\" placeholder=\"" +
+                l_.text("findPegHint") + "\" aria-label=\"" + l_.text("findPegHint") + "\">";
+        out_ += "<p id=\"find-none\" class=\"dim\" hidden>" + l_.text("findPegNone") + "</p>";
+        out_ += "<div class=\"scroll\"><table class=\"find\"><thead><tr><th class=\"who\">" +
+                l_.text("angler") + "</th>";
+        for (const auto& d : dayNumbers) out_ += "<th>" + l_.text("day") + " " + escape(d) + "</th>";
+        out_ += "</tr></thead><tbody>";
+        for (const Entry& entry : entries) {
+            out_ += "<tr><td class=\"who\"><b>" + escape(entry.name) + "</b>";
+            if (!entry.team.empty()) out_ += "<span class=\"sub\">" + escape(entry.team) + "</span>";
+            out_ += "</td>";
+            for (std::size_t i = 0; i < dayNumbers.size(); ++i) {
+                const auto& place = i < entry.days.size() ? entry.days[i] : std::nullopt;
+                if (!place) {
+                    out_ += "<td class=\"dim\">–</td>";
+                    continue;
+                }
+                out_ += "<td>" + l_.text("peg") + " <b>" + escape(place->peg) + "</b><span class=\"sub\">" +
+                        l_.text("zone") + " " + escape(place->zone) + " · " + l_.text("subZone") + " " +
+                        escape(place->subZone) + "</span></td>";
+            }
+            out_ += "</tr>";
+        }
+        out_ += "</tbody></table></div>";
+    }
+
     // The draw of the day the anglers most likely look for is open: the first day without
     // results, or the last day once all have them.
     std::string openDay(const Json& draw) const {
@@ -366,6 +487,42 @@ class ResultsPage {
     std::string out_;
 };
 
+std::string boardPage(const BoardPage& page, const Language& l) {
+    std::string out =
+        "<section class=\"page\"><h2><span>" + l.text(page.titleKey, page.titleValues) + "</span>";
+    if (page.parts > 1)
+        out += "<span class=\"part\">" + l.text("boardPart", {{"part", page.part}, {"parts", page.parts}}) +
+               "</span>";
+    out += "</h2>";
+    if (page.rows.empty()) return out + "<p class=\"empty\">" + l.text("siteNoResults") + "</p></section>";
+    out += "<table><thead><tr>";
+    for (std::size_t c = 0; c < page.columns.size(); ++c) {
+        const BoardColumn& column = page.columns[c];
+        out += column.numeric ? "<th class=\"n\"" : "<th";
+        if (column.width > 0) {
+            char width[64];
+            std::snprintf(width, sizeof width, " style=\"width:calc(%g*var(--u))\">", column.width);
+            out += width;
+        } else {
+            out += ">";
+        }
+        out += l.text(column.key) + "</th>";
+    }
+    out += "</tr></thead><tbody>";
+    for (const auto& row : page.rows) {
+        out += "<tr>";
+        for (std::size_t c = 0; c < row.size() && c < page.columns.size(); ++c) {
+            const bool strong = static_cast<int>(c) == page.strongColumn || page.columns[c].key == "position";
+            const bool numeric = page.columns[c].numeric;
+            out += strong ? (numeric ? "<td class=\"n b\">" : "<td class=\"b\">")
+                          : (numeric ? "<td class=\"n\">" : "<td>");
+            out += escape(row[c]) + "</td>";
+        }
+        out += "</tr>";
+    }
+    return out + "</tbody></table></section>";
+}
+
 bool isStringOrAbsent(const Json& doc, const char* key) {
     return !doc.contains(key) || doc[key].is_string();
 }
@@ -419,6 +576,39 @@ std::string renderResultsPage(const Json& document, const std::string& published
     return ResultsPage(document, languageOf(language)).render(publishedAt);
 }
 
+std::string renderBoardPage(const Json& document, const BoardOptions& options) {
+    const Language l = languageOf(options.language);
+    const std::string name = textOf(member(document, "name"));
+    const std::string slug = textOf(member(document, "slug"));
+    std::string out = "<!doctype html><html lang=\"";
+    out += l.code;
+    out += options.theme == BoardTheme::dark    ? "\" class=\"dark"
+           : options.theme == BoardTheme::light ? "\" class=\"light"
+                                                : "";
+    out +=
+        "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width,initial-scale=1\">"
+        "<meta name=\"color-scheme\" content=\"light dark\"><title>" +
+        escape(name) + " – " + l.text("board") + "</title><style>" + kBoardStyle + "</style></head><body>";
+    out += "<div id=\"board\" data-seconds=\"" + std::to_string(options.seconds) + "\" data-tag=\"" +
+           escape(options.tag) + "\">";
+    // The other language keeps the board's other choices.
+    std::string query = "?lang=" + std::string(l.other);
+    if (options.theme != BoardTheme::system)
+        query += options.theme == BoardTheme::dark ? "&theme=dark" : "&theme=light";
+    if (options.seconds != kBoardSecondsPerPage) query += "&seconds=" + std::to_string(options.seconds);
+    out += "<header><span class=\"brand\">Vangbord</span><h1>" + escape(name) + "</h1><a href=\"/c/" +
+           escape(slug) + "/board" + escape(query) + "\" hreflang=\"" + std::string(l.other) + "\">" +
+           l.text("siteOtherLanguage") + "</a></header>";
+    for (const BoardPage& page : planBoard(document, l.code)) out += boardPage(page, l);
+    out += "</div><script>" + std::string(kBoardScript) + "</script></body></html>";
+    return out;
+}
+
+std::vector<std::string_view> pageScripts() {
+    return {kFindPegScript, kBoardScript};
+}
+
 std::string renderIndexPage(const std::vector<Publication>& publications, PageLanguage language) {
     const Language l = languageOf(language);
     const std::string heading = l.text("sitePublishedResults");
@@ -433,7 +623,8 @@ std::string renderIndexPage(const std::vector<Publication>& publications, PageLa
         for (const auto& p : publications) {
             out += "<li><a href=\"/c/" + escape(p.slug) + query + "\">" +
                    escape(p.name.empty() ? p.slug : p.name) + "</a><span class=\"sub\">" +
-                   l.text("publishedAt", {{"when", formatPublishedAt(p.publishedAt)}}) + "</span></li>";
+                   l.text("publishedAt", {{"when", formatPublishedAt(p.publishedAt, "", l.code)}}) +
+                   "</span></li>";
         }
         out += "</ul>";
     }

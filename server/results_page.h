@@ -1,7 +1,8 @@
 #pragma once
 // The public pages of the website: the published results of one competition at /c/<slug>,
 // the list of published competitions, and the not-found page. Server-rendered HTML with
-// inline CSS only (no scripts, no outside assets), every text escaped, made for phones.
+// inline CSS and two small inline scripts the pages also work without (no outside assets),
+// every text escaped, made for phones; and the big-screen board of a competition.
 
 #include <optional>
 #include <string>
@@ -24,6 +25,21 @@ bool isSafeSlug(std::string_view slug);
 std::optional<std::string> resultsDocumentProblem(const Json& document);
 
 std::string renderResultsPage(const Json& document, const std::string& publishedAt, PageLanguage language);
+enum class BoardTheme { system, light, dark };
+
+struct BoardOptions {
+    PageLanguage language = PageLanguage::af;
+    BoardTheme theme = BoardTheme::system;  // system: the screen's preference
+    int seconds = 12;                       // per page
+    std::string tag;                        // the publication's version; the script compares it
+};
+
+// The board at /c/<slug>/board: one page of planBoard at a time, filling the screen.
+std::string renderBoardPage(const Json& document, const BoardOptions& options);
+
+// The inline scripts of the pages, for the Content-Security-Policy's hashes.
+std::vector<std::string_view> pageScripts();
+
 std::string renderIndexPage(const std::vector<Publication>& publications, PageLanguage language);
 std::string renderNotFoundPage(PageLanguage language);
 

@@ -1,5 +1,9 @@
 #include "website.h"
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +12,7 @@
 
 #include "admin_commands.h"
 #include "login_limiter.h"
+#include "publish/board.h"
 #include "results_page.h"
 #include "secrets.h"
 
@@ -38,13 +43,27 @@ void replyError(HttpReply& res, int status, const std::string& message) {
     replyJson(res, status, toJsonText(Json{{"ok", false}, {"error", message}}));
 }
 
+// 'sha256-…' of each inline script of the pages: those run, and no other.
+std::string scriptSources() {
+    std::string sources;
+    for (std::string_view script : pageScripts()) {
+        unsigned char hash[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(script.data()), script.size());
+        char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(base64, sizeof base64, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
+        sources += " 'sha256-" + std::string(base64) + "'";
+    }
+    return sources;
+}
+
 // The headers of the pages, and of the files under /updates/ (one may be a page).
 const std::vector<std::pair<std::string, std::string>>& pageHeaders() {
-    // The pages need nothing but their own inline style.
+    // The pages need nothing but their own inline style and scripts; the board asks for itself
+    // again (connect-src).
     static const std::vector<std::pair<std::string, std::string>> headers{
         {"Content-Security-Policy",
-         "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
-         "frame-ancestors 'none'"},
+         "default-src 'none'; style-src 'unsafe-inline'; script-src" + scriptSources() +
+             "; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
         {"Referrer-Policy", "no-referrer"},
         {"Cache-Control", "no-cache"}};
     return headers;
@@ -61,6 +80,18 @@ void replyHtml(HttpReply& res, int status, std::string html) {
 
 PageLanguage languageOf(const HttpRequest& req) {
     return req.param("lang") == "en" ? PageLanguage::en : PageLanguage::af;
+}
+
+// A quoted 64-bit FNV-1a of the texts: the same inputs, the same tag.
+std::string entityTag(std::initializer_list<std::string_view> parts) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::string_view part : parts) {
+        for (unsigned char c : part) hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xff) * 1099511628211ull;  // keeps ("ab","c") apart from ("a","bc")
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 // The request body as a JSON object; otherwise a 400 reply has been written.
@@ -144,6 +175,9 @@ class Website::Routes : public HttpRoutes {
             unpublish(req, res);
         else if (method == "GET" && path.starts_with("/c/") && path.find('/', 3) == std::string::npos)
             page(req, res, path.substr(3));
+        else if (method == "GET" && path.starts_with("/c/") && path.ends_with("/board") &&
+                 path.find('/', 3) == path.size() - 6)
+            board(req, res, path.substr(3, path.size() - 9));
         else if (method == "GET" && path == "/")
             replyHtml(res, 200, renderIndexPage(store_.publications(), languageOf(req)));
         else if (method == "GET" && path.starts_with("/updates/") && !options_.staticDir.empty())
@@ -325,6 +359,30 @@ class Website::Routes : public HttpRoutes {
         auto document = publication ? parseJson(publication->document) : std::nullopt;
         if (!document) return replyHtml(res, 404, renderNotFoundPage(languageOf(req)));
         replyHtml(res, 200, renderResultsPage(*document, publication->publishedAt, languageOf(req)));
+    }
+
+    // The big-screen board; its script revalidates it, so an unchanged board is answered 304.
+    void board(const HttpRequest& req, HttpReply& res, const std::string& slug) {
+        auto publication = isSafeSlug(slug) ? store_.publication(slug) : std::nullopt;
+        auto document = publication ? parseJson(publication->document) : std::nullopt;
+        if (!document) return replyHtml(res, 404, renderNotFoundPage(languageOf(req)));
+        BoardOptions options;
+        options.language = languageOf(req);
+        const std::string theme = req.param("theme");
+        options.theme = theme == "dark"    ? BoardTheme::dark
+                        : theme == "light" ? BoardTheme::light
+                                           : BoardTheme::system;
+        options.seconds = boardSeconds(req.param("seconds"));
+        const std::string seconds = std::to_string(options.seconds);
+        options.tag =
+            entityTag({publication->document, publication->publishedAt, req.param("lang"), theme, seconds});
+        replyHtml(res, 200, {});
+        res.headers.emplace_back("ETag", options.tag);
+        if (req.header("If-None-Match") == options.tag) {
+            res.status = 304;
+            return;
+        }
+        res.body = renderBoardPage(*document, options);
     }
 
     // The configured public address, else the one the request came to.

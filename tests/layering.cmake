@@ -44,12 +44,12 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
-# The website server builds on the core only.
+# The website server builds on the core only; it lays out the big-screen board as the program does.
 file(GLOB server_sources ${SOURCE_DIR}/server/*.h ${SOURCE_DIR}/server/*.cpp)
 foreach(source IN LISTS server_sources)
   file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
   foreach(line IN LISTS includes)
-    if(NOT line MATCHES "^#include \"(model|text|entries)/")
+    if(NOT line MATCHES "^#include \"(model|text|publish|entries)/")
       list(APPEND problems "${source}: ${line}")
     endif()
   endforeach()

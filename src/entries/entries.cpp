@@ -295,6 +295,7 @@ Competition competitionDetails(const Competition& c) {
     details.level = c.level;
     details.venue = c.venue;
     details.dates = c.dates;
+    details.timeZone = c.timeZone;
     details.organisers = c.organisers;
     details.officials = c.officials;
     details.publish = c.publish;

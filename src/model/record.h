@@ -157,6 +157,7 @@ struct Competition {
     std::string level;                    // empty: absent
     std::string venue;                    // empty: absent
     std::string dates;                    // empty: absent
+    std::string timeZone;                 // IANA name; empty: absent, kDefaultTimeZone
     std::vector<std::string> organisers;  // empty: absent
     std::vector<Official> officials;      // empty: absent
     std::vector<Team> teams;
@@ -169,6 +170,14 @@ struct Competition {
 
     bool operator==(const Competition&) const = default;
 };
+
+// Where the competition is fished unless it says otherwise.
+inline constexpr const char* kDefaultTimeZone = "Africa/Johannesburg";
+
+// The competition's time zone: its own, else kDefaultTimeZone.
+inline std::string timeZoneOf(const Competition& competition) {
+    return competition.timeZone.empty() ? kDefaultTimeZone : competition.timeZone;
+}
 
 struct CompetitionRecord {
     std::string id;

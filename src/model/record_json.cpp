@@ -341,6 +341,8 @@ Competition readCompetition(const Json& v, const Path& at) {
             c.venue = readOptionalText(m, p);
         else if (key == "dates")
             c.dates = readOptionalText(m, p);
+        else if (key == "timeZone")
+            c.timeZone = readOptionalText(m, p);
         else if (key == "organisers")
             c.organisers = readOptionalList<std::string>(m, p, readText);
         else if (key == "officials")
@@ -598,6 +600,7 @@ Json toJson(const Competition& c) {
     optionalText("level", c.level);
     optionalText("venue", c.venue);
     optionalText("dates", c.dates);
+    optionalText("timeZone", c.timeZone);
     if (!c.organisers.empty()) out["organisers"] = c.organisers;
     if (!c.officials.empty()) out["officials"] = toJsonList(c.officials);
     out["teams"] = toJsonList(c.teams);

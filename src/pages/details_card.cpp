@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <array>
 
@@ -91,6 +92,17 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionSession& session, QWi
     };
     addField(venueLabel_, venue_, "venue");
     addField(datesLabel_, dates_, "dates");
+    timeZone_ = new SelectList(form_);
+    timeZone_->setObjectName("timeZone");
+    // The places' zones (Africa/Johannesburg), not the aliases and offsets (Etc/GMT+2, UTC).
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+        const QString name = QString::fromLatin1(id);
+        if (name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1String("Etc/")))
+            timeZone_->addItem(name, name);
+    }
+    timeZoneLabel_ = new QLabel(form_);
+    timeZoneLabel_->setBuddy(timeZone_);
+    form->addRow(timeZoneLabel_, timeZone_);
     addField(organisersLabel_, organisers_, "organisers");
     officialsLabel_ = makeLabel(form_, "strong");
     form->addRow(officialsLabel_);
@@ -114,6 +126,10 @@ DetailsCard::DetailsCard(AppServices& services, CompetitionSession& session, QWi
             changeDetails(stdText(name), [&](Competition& c) { c.*member = std::string(trimText(stdText(text))); });
         });
     }
+    connect(timeZone_, &QComboBox::activated, this, [this](int) {
+        const std::string zone = stdText(timeZone_->currentData().toString());
+        changeDetails("timeZone", [&](Competition& c) { c.timeZone = zone; });
+    });
     connect(organisers_, &QLineEdit::editingFinished, this, &DetailsCard::storeOrganisers);
     connect(addOfficial_, &QPushButton::clicked, this, [this] {
         changeDetails("officials", [](Competition& c) {
@@ -157,6 +173,10 @@ void DetailsCard::refresh() {
     const Competition& c = session_.competition();
     showStored(venue_, c.venue, true);
     showStored(dates_, c.dates, true);
+    const QString zone = qtText(timeZoneOf(c));
+    // A zone this computer does not list (stored elsewhere) is still shown as it is.
+    if (timeZone_->findData(zone) < 0) timeZone_->addItem(zone, zone);
+    timeZone_->setCurrentIndex(timeZone_->findData(zone));
     // The field keeps its own text while it is edited; names stored from elsewhere show again.
     if (c.organisers != shownOrganisers_ && !organisers_->hasFocus()) {
         organisers_->setText(joinNames(c.organisers));
@@ -254,6 +274,7 @@ void DetailsCard::retranslate() {
     toggle_->setAccessibleName(title);
     venueLabel_->setText(language.text("venue"));
     datesLabel_->setText(language.text("dates"));
+    timeZoneLabel_->setText(language.text("timeZone"));
     organisersLabel_->setText(language.text("organisers"));
     organisers_->setPlaceholderText(language.text("organisersHint"));
     officialsLabel_->setText(language.text("officials"));

@@ -1,6 +1,6 @@
 #pragma once
-// The competition details card of the Teams tab: venue, dates, organisers and officials in a
-// card that opens from its summary line. It redraws itself from the open competition on every
+// The competition details card of the Teams tab: venue, dates, time zone, organisers and
+// officials in a card that opens from its summary line. It redraws itself from the open competition on every
 // change and changes it only through the session's details edit.
 
 #include <QFrame>
@@ -57,6 +57,8 @@ class DetailsCard : public QFrame {
     QLineEdit* venue_;
     QLabel* datesLabel_;
     QLineEdit* dates_;
+    QLabel* timeZoneLabel_;
+    SelectList* timeZone_;
     QLabel* organisersLabel_;
     QLineEdit* organisers_;
     QLabel* officialsLabel_;

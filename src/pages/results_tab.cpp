@@ -3,6 +3,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -17,6 +20,7 @@
 #include "controls/segmented.h"
 #include "frame/theme.h"
 #include "session/competition_session.h"
+#include "pages/results_board.h"
 #include "pages/results_heavy_fish.h"
 #include "pages/results_medals.h"
 #include "pages/results_table.h"
@@ -76,6 +80,18 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     segments_ = new SegmentedControl(this);
     segments_->setObjectName("resultsSegment");
     toolbar->addWidget(segments_);
+    boardButton_ = makeButton(this);
+    boardButton_->setObjectName("boardButton");
+    toolbar->addWidget(boardButton_);
+    connect(boardButton_, &QPushButton::clicked, this, &ResultsTab::showBoard);
+    auto* boardKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    // F11 goes both ways, also while the board (a window of its own) does not have the keys.
+    connect(boardKey, &QShortcut::activated, this, [this] {
+        if (board_ && board_->isVisible())
+            board_->close();
+        else
+            showBoard();
+    });
     toolbar->addStretch(1);
     // The results papers point phones at the published page.
     auto withPhonePage = [this](auto paper) -> Document {
@@ -165,11 +181,21 @@ void ResultsTab::refresh() {
     segments_->setLabels(labels);
     segments_->setCurrent(static_cast<int>(segment_));
     reportsLabel_->setText(language.text("reports") + QLatin1Char(':'));
+    boardButton_->setText(language.text("board"));
+    boardButton_->setToolTip(language.text("boardHint"));
     medalsPdf_->setVisible(medals_.has_value());
 
     showSegment();
     heavyFish_->refresh();
     fixTabOrder();
+}
+
+void ResultsTab::showBoard() {
+    if (!board_) board_ = new ResultsBoard(services_, session_, this);
+    if (QScreen* screen = window()->screen()) board_->setScreen(screen);
+    board_->showFullScreen();
+    board_->raise();
+    board_->activateWindow();
 }
 
 void ResultsTab::showSegment() {

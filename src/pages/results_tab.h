@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 
 namespace vb {
 
@@ -18,6 +19,7 @@ class CompetitionSession;
 class HeavyFishCard;
 class MedalView;
 class PdfButton;
+class ResultsBoard;
 class ResultsTable;
 class SegmentedControl;
 
@@ -25,6 +27,10 @@ class ResultsTab : public QWidget {
     Q_OBJECT
   public:
     ResultsTab(AppServices& services, CompetitionSession& session, QWidget* parent = nullptr);
+
+    // The big-screen board, full screen (F11); made on first use and kept, following changes.
+    void showBoard();
+    ResultsBoard* board() const { return board_; }
 
   private:
     enum class Segment { teams, individual, medals };
@@ -44,6 +50,8 @@ class ResultsTab : public QWidget {
     Segment segment_ = Segment::teams;
     std::optional<MedalResult> medals_;
     SegmentedControl* segments_;
+    QPushButton* boardButton_;
+    ResultsBoard* board_ = nullptr;
     QLabel* reportsLabel_;
     PdfButton* medalsPdf_;
     QFrame* teamCard_;

@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/number_field.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "frame/theme.h"
 #include "frame/update_banner.h"
 #include "model/text.h"
+#include "pages/results_board.h"
+#include "sync/profile.h"
 #include "sync/accounts.h"
 #include "util/chain.h"
 #include "sync/publish_client.h"
@@ -68,6 +71,20 @@ SettingsPage::SettingsPage(AppServices& services, QWidget* parent)
     testRow->addWidget(test_);
     testRow->addWidget(testNote_, 1);
     card->addLayout(testRow);
+    // How long the big-screen board shows each page; the board keeps it within its limits.
+    boardLabel_ = makeLabel(website, "strong");
+    Settings& stored = services_.profile.settings();
+    const int seconds = boardSeconds(stored.value(kBoardSecondsKey).toString().toStdString());
+    boardSeconds_ = new NumberField(
+        seconds, [&stored](double value) { stored.setValue(kBoardSecondsKey, static_cast<int>(value)); },
+        NumberField::Options{.wholeOnly = true}, website);
+    boardSeconds_->setObjectName("boardSeconds");
+    boardLabel_->setBuddy(boardSeconds_);
+    auto* boardRow = new QHBoxLayout;
+    boardRow->addWidget(boardLabel_);
+    boardRow->addWidget(boardSeconds_);
+    boardRow->addStretch(1);
+    card->addLayout(boardRow);
     body()->addWidget(website);
 
     QFrame* updates = makeCard(column);
@@ -166,6 +183,8 @@ void SettingsPage::retranslate() {
     tokenLabel_->setText(language.text("uploadToken"));
     showToken_->setText(language.text(showToken_->isChecked() ? "hide" : "show"));
     tokenHint_->setText(language.text("uploadTokenHint"));
+    boardLabel_->setText(language.text("boardSeconds"));
+    boardSeconds_->setAccessibleName(language.text("boardSeconds"));
     test_->setText(language.text(testing_ ? "making" : "testConnection"));
     test_->setEnabled(!testing_);
     QString note;

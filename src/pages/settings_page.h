@@ -1,6 +1,7 @@
 #pragma once
 // The settings page: the website address and the optional upload token (stored on every
-// edit, the token only in the credential storage), the connection test, and the updates card.
+// edit, the token only in the credential storage), the connection test, the seconds per page
+// of the big-screen board, and the updates card.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace vb {
 
 struct AppServices;
 class InstallButton;
+class NumberField;
 
 class SettingsPage : public ScrollPage {
     Q_OBJECT
@@ -48,6 +50,8 @@ class SettingsPage : public ScrollPage {
     QLabel* tokenHint_;
     QPushButton* test_;
     QLabel* testNote_;
+    QLabel* boardLabel_;
+    NumberField* boardSeconds_;
     QLabel* updatesTitle_;
     QLabel* updatesHint_;
     QLabel* systemPackage_;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "model/text.h"
+#include "scoring/trophy_statistics.h"
 
 namespace vb {
 namespace {
@@ -183,6 +184,41 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
         draw.push_back(Json{{"day", day.day}, {"zones", std::move(zones)}});
     }
 
+    // The winners of every sub-zone on each day with results, in zone order.
+    Json zoneWinners = Json::array();
+    for (const CompetitionDay& day : competition.days) {
+        if (!hasCatches(day)) continue;
+        auto slots = results.slots.find(day.day);
+        if (slots == results.slots.end()) continue;
+        Json winners = Json::array();
+        for (const std::string& zone : rules.zones) {
+            for (const SlotResult& slot : slots->second) {
+                if (slot.zone != zone || slot.position != 1.0 || !slot.anglerId) continue;
+                auto found = anglers.find(slot.anglerId->view());
+                const Angler* known = found == anglers.end() ? nullptr : found->second;
+                winners.push_back(Json{{"zone", zone},
+                                       {"subZone", slot.subZone},
+                                       {"peg", slot.peg},
+                                       {"angler", known ? known->name : std::string()},
+                                       {"team", anglerTeamName(known)},
+                                       {"fish", slot.fish},
+                                       {"weightKg", round3(slot.weightKg)}});
+            }
+        }
+        zoneWinners.push_back(Json{{"day", day.day}, {"winners", std::move(winners)}});
+    }
+
+    Json heavyFish = Json::array();
+    for (const HeavyFishEntry& fish : heaviestPerSpecies(competition.heavyFish)) {
+        if (fish.weightKg <= 0) continue;
+        auto found = anglers.find(fish.anglerId);
+        const Angler* known = found == anglers.end() ? nullptr : found->second;
+        heavyFish.push_back(Json{{"species", fish.species},
+                                 {"angler", known ? known->name : std::string()},
+                                 {"team", anglerTeamName(known)},
+                                 {"weightKg", round3(fish.weightKg)}});
+    }
+
     return Json{{"format", kResultsFormat},
                 {"version", kResultsVersion},
                 {"slug", publishSlug(record)},
@@ -195,7 +231,10 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
                 {"daysWithResults", std::move(daysWithResults)},
                 {"teams", std::move(teamRows)},
                 {"anglers", std::move(anglerRows)},
-                {"draw", std::move(draw)}};
+                {"draw", std::move(draw)},
+                {"timeZone", timeZoneOf(competition)},
+                {"zoneWinners", std::move(zoneWinners)},
+                {"heavyFish", std::move(heavyFish)}};
 }
 
 }  // namespace vb

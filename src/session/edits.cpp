@@ -169,6 +169,7 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
                 c.level = d.level;
                 c.venue = d.venue;
                 c.dates = d.dates;
+                c.timeZone = d.timeZone;
                 c.organisers = d.organisers;
                 c.officials = d.officials;
                 c.publish = d.publish;

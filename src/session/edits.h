@@ -46,7 +46,7 @@ struct SetTeamBonus {
     bool earned = false;
 };
 
-// The competition's own members (name, section, division, level, venue, dates, organisers,
+// The competition's own members (name, section, division, level, venue, dates, time zone, organisers,
 // officials, publication): `details` holds them as they are to be; `field` names the one the
 // user changed ("venue", "officials", …), for the undo text and for merging keystrokes.
 struct SetDetails {

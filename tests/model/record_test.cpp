@@ -15,7 +15,7 @@ const char* kFullRecord =
     R"("rules":{"schemaVersion":1,"id":"x","name":"X","structure":{"zones":["A","B"],"maxSubZoneSize":7,)"
     R"("zoneShiftPerDay":1},"catch":{"groups":[],"species":[]},"mystery":{"k":1}},)"
     R"("competition":{"name":"Nasionale","section":"masters","division":"B","level":"Klub","venue":"Vaal",)"
-    R"("dates":"1-3 Mar","organisers":["Piet","Sarie"],"officials":[{"role":"chief","name":"Jan","o":1}],)"
+    R"("dates":"1-3 Mar","timeZone":"Africa/Windhoek","organisers":["Piet","Sarie"],"officials":[{"role":"chief","name":"Jan","o":1}],)"
     R"("teams":[{"id":"t1","name":"Gauteng A","region":"Gauteng","t":true},{"id":"t2","name":"Vrystaat"}],)"
     R"("anglers":[)"
     R"({"id":"a1","name":"Koos","teamId":"t1","startZone":"A","affiliationNo":1234,"helperRating":2,"category":3,"nominated":true,"x":[1]},)"
@@ -53,11 +53,13 @@ TEST(RecordJson, RoundTripKeepsEveryMemberAbsentVsNullAndMapOrder) {
     EXPECT_EQ(c.days[0].subZones[0].slots[2].kind, SlotKind::filler);
     EXPECT_EQ(c.drawOrder->at(0).begin()->first, "B");
     EXPECT_EQ(record.rules.json()["mystery"]["k"], 1);
+    EXPECT_EQ(timeZoneOf(c), "Africa/Windhoek");
+    EXPECT_EQ(timeZoneOf(Competition{}), "Africa/Johannesburg");  // absent: where most are fished
 }
 
 TEST(RecordJson, OptionalMembersAreLeftOutWhenEmptyAndNullReadsAsAbsent) {
     CompetitionRecord record = mustRead(
-        R"({"id":"r","name":"n","createdAt":"","updatedAt":"","rules":{},"competition":{"name":"n","venue":null,)"
+        R"({"id":"r","name":"n","createdAt":"","updatedAt":"","rules":{},"competition":{"name":"n","venue":null,"timeZone":"",)"
         R"("section":"","organisers":[],"officials":null,"teams":[],"anglers":[],"days":[{"day":2.0,"catches":{"a":{"fish":3.0,"weightKg":1}}}],)"
         R"("heavyFish":[],"publish":null,"drawOrder":null}})");
     EXPECT_EQ(
@@ -95,6 +97,7 @@ TEST(RecordJson, WrongMemberTypesNameThePath) {
         {"/competition/days/0/day", nullptr, "competition.days[0].day: expected a whole number"},
         {"/competition/drawOrder/0/A/1", 3, "competition.drawOrder[0].A[1]: expected text"},
         {"/competition/teams", Json::object(), "competition.teams: expected a list"},
+        {"/competition/timeZone", 2, "competition.timeZone: expected text"},
         {"/competition/heavyFish/0", "h", "competition.heavyFish[0]: expected an object"},
         {"/rules", Json::array(), "rules: expected an object"},
         {"/competition", nullptr, "competition: expected an object"},

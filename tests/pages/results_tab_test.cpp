@@ -20,6 +20,9 @@
 #include "controls/number_field.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
+#include "pages/results_board.h"
+#include "publish/results_document.h"
+#include "sync/profile.h"
 #include "session/competition_session.h"
 #include "pages/results_table.h"
 #include "program_fixture.h"
@@ -481,6 +484,90 @@ TEST_F(ResultsTabTest, TablesAreReadByScreenReadersAndCopiedAsTabSeparatedText) 
     QTest::keyClick(teams, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(stdText(QApplication::clipboard()->text()), shown[2][2]);
     EXPECT_NE(shown[2][2].find(" ("), std::string::npos);
+}
+
+// A board page as text: its title, its part and its cells.
+std::vector<std::string> pageTexts(const std::vector<BoardPage>& pages) {
+    std::vector<std::string> out;
+    for (const BoardPage& page : pages) {
+        std::string text = page.titleKey + " " + std::to_string(page.part) + "/" + std::to_string(page.parts);
+        for (const auto& row : page.rows)
+            for (const std::string& cell : row) text += "|" + cell;
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(ResultsTabTest, TheBoardFillsTheScreenCyclesFollowsEveryChangeAndLeavesOnEscape) {
+    app->services().profile.settings().setValue(kBoardSecondsKey, 3);
+    QWidget* tab = open(makeChampionship({}));
+    auto* button = app->find<QPushButton>("boardButton");
+    EXPECT_EQ(button->text(), "Bord");
+    EXPECT_TRUE(tab->findChildren<ResultsBoard*>().isEmpty());  // made when first asked for
+
+    auto expectedPages = [&] {
+        return pageTexts(planBoard(buildResultsDocument(session().record(), session().results()),
+                                   language().lang()));
+    };
+    // F11 on the tab, then Esc; the button, then F11 on the board itself.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        if (byKey) {
+            tab->window()->activateWindow();
+            tab->setFocus();
+            QTest::keyClick(tab, Qt::Key_F11);
+        } else {
+            click(button);
+        }
+        auto* board = tab->findChild<ResultsBoard*>("resultsBoard");
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, 5000));
+        EXPECT_TRUE(board->isFullScreen());
+        EXPECT_TRUE(board->isWindow());
+        QTest::keyClick(board, byKey ? Qt::Key_Escape : Qt::Key_F11);
+        EXPECT_FALSE(board->isVisible());
+    }
+
+    click(button);
+    auto* board = tab->findChild<ResultsBoard*>("resultsBoard");
+    EXPECT_EQ(tab->findChildren<ResultsBoard*>().size(), 1);  // the one board, shown again
+    // The type follows the window: 36 px at 1080p, and the narrower side where it is tighter.
+    board->showNormal();
+    for (const auto& [width, height, pixels] :
+         {std::tuple{1920, 1080, 36}, {1280, 800, 24}, {1280, 1024, 24}, {3840, 2160, 72}}) {
+        board->resize(width, height);
+        EXPECT_EQ(board->bodyPixels(), pixels) << width << "×" << height;
+    }
+
+    EXPECT_EQ(pageTexts(board->pages()), expectedPages());
+    EXPECT_EQ(board->pages().front().titleKey, "teamResults");
+    // Every change shows at once: a team renamed, a catch that moves the standings.
+    const Team& team = session().competition().teams.front();
+    session().apply(edit::RenameTeam{team.id, "Vaal Vlakte"});
+    EXPECT_EQ(pageTexts(board->pages()), expectedPages());
+    const std::vector<std::string> renamed = pageTexts(board->pages());
+    EXPECT_NE(renamed[0].find("Vaal Vlakte") + renamed[1].find("Vaal Vlakte"), 2 * std::string::npos);
+    {
+        const auto& [anglerId, entry] = *session().competition().days.back().catches.begin();
+        const GroupCatch first = groupCatch(session().ruleView(), &entry, "");
+        session().apply(edit::SetCatch{3, anglerId, "", edit::CatchColumn::weight, first.weightKg + 40});
+    }
+    EXPECT_EQ(pageTexts(board->pages()), expectedPages());
+    language().setLang("en");
+    EXPECT_EQ(pageTexts(board->pages()), expectedPages());
+    EXPECT_EQ(board->accessibleName(), "Team results");
+    language().setLang("af");
+
+    // A page every 3 s as set; the arrows step by hand, round the cycle.
+    const int pages = static_cast<int>(board->pages().size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->currentPage() == 1; }, 6000));
+    QTest::keyClick(board, Qt::Key_Left);
+    QTest::keyClick(board, Qt::Key_Left);
+    EXPECT_EQ(board->currentPage(), pages - 1);
+    QTest::keyClick(board, Qt::Key_Right);
+    EXPECT_EQ(board->currentPage(), 0);
+    QTest::keyClick(board, Qt::Key_Escape);
+    EXPECT_FALSE(board->isVisible());
 }
 
 TEST_F(ResultsTabTest, EveryDocumentButtonWritesItsDocumentInBothLanguages) {

@@ -1,6 +1,7 @@
 // The Results tab's scenes for vb_screenshots: each segment of the 21-team championship and
 // of a small competition, the uncategorised warning, the heaviest-fish card empty and
-// filled, in both themes and languages.
+// filled, and the big-screen board (every page of its cycle at 1280 × 800 and 1920 × 1080), in
+// both themes and languages.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "frame/language.h"
 #include "controls/segmented.h"
 #include "pages/competition_page.h"
+#include "pages/results_board.h"
 #include "program_fixture.h"
 #include "scoring/scoring_fixture.h"
 #include "shots.h"
@@ -78,6 +80,35 @@ TEST(Screenshots, ResultsTab) {
             }
             shots.take(app.find<QWidget>("heavyFish"), (prefix + "heavy-fish").c_str());
         }
+    });
+}
+
+TEST(Screenshots, ResultsBoard) {
+    TestServer server;
+    server.addUser("anna", "scorer", kPassword);
+    const CompetitionRecord championship = makeChampionship({});
+    eachLook([&](ThemeName theme, const char* lang, Shots& shots) {
+        ProgramFixture app(server.url());
+        logInWithLook(app, theme, lang, "anna", kPassword, server.url());
+        waitFor(app.services().sync.saveRecord(championship));
+        app.window().navigate({Page::Kind::competition, championship.id});
+        app.page<CompetitionPage>();
+        click(app.find<QPushButton>("tab:results"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return app.window().findChild<QPushButton*>("boardButton"); }, 20000));
+        click(app.find<QPushButton>("boardButton"));
+        auto* board = app.window().findChild<ResultsBoard*>("resultsBoard");
+        ASSERT_NE(board, nullptr);
+        for (const auto& [width, height] : {std::pair{1280, 800}, {1920, 1080}}) {
+            board->showNormal();
+            board->resize(width, height);
+            for (std::size_t page = 0; page < board->pages().size(); ++page) {
+                shots.take(board,
+                           ("board-" + std::to_string(width) + "-" + std::to_string(page + 1)).c_str());
+                QTest::keyClick(board, Qt::Key_Right);
+            }
+        }
+        QTest::keyClick(board, Qt::Key_Escape);
     });
 }
 

@@ -6,8 +6,11 @@
 #include <QLineEdit>
 
 #include "accessibility.h"
+#include "controls/number_field.h"
+#include "pages/results_board.h"
 #include "program_fixture.h"
 #include "support/test_server.h"
+#include "sync/profile.h"
 
 namespace vb::test {
 namespace {
@@ -58,7 +61,21 @@ TEST_F(SettingsPageTest, EveryControlIsNamedForAScreenReader) {
                                {{"siteUrl", QAccessible::EditableText, "siteUrl"},
                                 {"uploadToken", QAccessible::EditableText, "uploadToken"},
                                 {"showToken", QAccessible::CheckBox, "show"},
-                                {"testConnection", QAccessible::Button, "testConnection"}});
+                                {"testConnection", QAccessible::Button, "testConnection"},
+                                {"boardSeconds", QAccessible::EditableText, "boardSeconds"}});
+}
+
+TEST_F(SettingsPageTest, StoresTheSecondsPerPageOfTheBoard) {
+    Settings& settings = app.services().profile.settings();
+    auto* seconds = app.find<NumberField>("boardSeconds");
+    EXPECT_EQ(seconds->text(), "12");  // the default, before anything is stored
+    EXPECT_FALSE(settings.contains(kBoardSecondsKey));
+    seconds->setFocus();
+    seconds->selectAll();
+    QTest::keyClicks(seconds, "20");
+    EXPECT_EQ(settings.value(kBoardSecondsKey).toInt(), 20);
+    QTest::keyClicks(seconds, ".5");  // whole seconds only: the last valid value stays
+    EXPECT_EQ(settings.value(kBoardSecondsKey).toInt(), 20);
 }
 
 TEST_F(SettingsPageTest, TestsTheConnectionWithTokenOrSession) {

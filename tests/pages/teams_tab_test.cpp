@@ -449,6 +449,33 @@ TEST_F(TeamsTabTest, DetailsCard) {
     EXPECT_TRUE(stored(app).competition.officials.empty());
 }
 
+// The time zone the published times are shown in: the default until one is chosen, stored as
+// chosen, and a zone this computer does not list still shown as it is.
+TEST_F(TeamsTabTest, TimeZoneOfTheCompetition) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    TeamsTab* tab = saveAndOpen(app, blankRecord("safbaf-disabled"));
+    ASSERT_NE(tab, nullptr);
+    DetailsCard* details = tab->detailsCard();
+    click(in<QPushButton>(details, "detailsToggle"));
+    auto* zone = in<QComboBox>(details, "timeZone");
+    EXPECT_EQ(zone->currentData().toString(), "Africa/Johannesburg");
+    EXPECT_TRUE(stored(app).competition.timeZone.empty());
+    EXPECT_EQ(zone->findData("Etc/GMT+2"), -1);  // places only
+    const int windhoek = zone->findData("Africa/Windhoek");
+    ASSERT_GE(windhoek, 0);
+    chooseIndex(zone, windhoek);
+    EXPECT_EQ(stored(app).competition.timeZone, "Africa/Windhoek");
+    app.page<CompetitionPage>()->session().undo();
+    EXPECT_TRUE(stored(app).competition.timeZone.empty());
+    EXPECT_EQ(zone->currentData().toString(), "Africa/Johannesburg");
+
+    CompetitionRecord elsewhere = blankRecord("safbaf-disabled");
+    elsewhere.competition.timeZone = "Mars/Olympus";
+    details = saveAndOpen(app, elsewhere)->detailsCard();
+    EXPECT_EQ(in<QComboBox>(details, "timeZone")->currentText(), "Mars/Olympus");
+}
+
 // Section, division and level are stored at once and removed when emptied.
 TEST_F(TeamsTabTest, SectionDivisionAndLevel) {
     ProgramFixture app(server.url());

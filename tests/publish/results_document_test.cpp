@@ -85,9 +85,10 @@ TEST(ResultsDocument, HoldsResultsAndDrawButNoFederationNumbers) {
 
     std::vector<std::string> members;
     for (const auto& [name, value] : doc.items()) members.push_back(name);
-    EXPECT_EQ(members, (std::vector<std::string>{"format", "version", "slug", "name", "rulesName",
-                                                 "bonusLabel", "weightDecimals", "updatedAt", "days",
-                                                 "daysWithResults", "teams", "anglers", "draw"}));
+    EXPECT_EQ(members,
+              (std::vector<std::string>{"format", "version", "slug", "name", "rulesName", "bonusLabel",
+                                        "weightDecimals", "updatedAt", "days", "daysWithResults", "teams",
+                                        "anglers", "draw", "timeZone", "zoneWinners", "heavyFish"}));
     EXPECT_EQ(doc["format"], "vangbord-results");
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["slug"], publishSlug(record));
@@ -123,6 +124,33 @@ TEST(ResultsDocument, HoldsResultsAndDrawButNoFederationNumbers) {
     const std::string text = toJsonText(doc);
     EXPECT_EQ(text.find("987654"), std::string::npos);
     EXPECT_EQ(text.find("helperRating"), std::string::npos);
+}
+
+// What the board shows besides the lists: the sub-zone winners of each day with results, the
+// heaviest fish of each species, and the time zone the page shows times in.
+TEST(ResultsDocument, NamesZoneWinnersHeaviestFishAndTimeZone) {
+    CompetitionRecord record = smallCompetition();
+    record.competition.heavyFish = {
+        HeavyFishEntry{"h1", "a2", "Karp", 2.5, Json::object()},
+        HeavyFishEntry{"h2", "a1", "karp ", 3.25, Json::object()},  // the same species, heavier
+        HeavyFishEntry{"h3", "a1", "Geelvis", 0, Json::object()},   // nothing weighed: left out
+        HeavyFishEntry{"h4", "gone", "Baber", 1.23456, Json::object()}};
+    Json doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
+
+    EXPECT_EQ(doc["timeZone"], "Africa/Johannesburg");
+    // Day 2 has only an empty card and day 3 nothing: day 1 alone has winners.
+    ASSERT_EQ(doc["zoneWinners"].size(), 1u);
+    EXPECT_EQ(doc["zoneWinners"][0]["day"], 1);
+    EXPECT_EQ(
+        toJsonText(doc["zoneWinners"][0]["winners"]),
+        R"([{"zone":"A","subZone":1,"peg":"A1","angler":"Piet","team":"Spoor","fish":4,"weightKg":12.346}])");
+    EXPECT_EQ(toJsonText(doc["heavyFish"]),
+              R"([{"species":"karp ","angler":"Piet","team":"Spoor","weightKg":3.25},)"
+              R"({"species":"Baber","angler":"","team":"","weightKg":1.235}])");
+
+    record.competition.timeZone = "Europe/London";
+    doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
+    EXPECT_EQ(doc["timeZone"], "Europe/London");
 }
 
 }  // namespace

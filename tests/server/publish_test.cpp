@@ -76,7 +76,9 @@ TEST_F(PublishTest, PublishingShowsThePageAndUnpublishingRemovesIt) {
     auto page = site.get("/c/" + slug);
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.text.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-    EXPECT_EQ(page.text.find("<script"), std::string::npos);
+    // The page's own script, and no other.
+    EXPECT_EQ(page.text.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(page.text.find("<script"), page.text.rfind("<script"));
     EXPECT_NE(page.text.find("Kampioenskappe &lt;2025&gt; &amp; &quot;Wes&quot;"), std::string::npos);
     EXPECT_NE(page.text.find("Jan O&#39;Neil"), std::string::npos);
     EXPECT_NE(page.text.find("12.346"), std::string::npos);
@@ -130,6 +132,67 @@ TEST_F(PublishTest, RefusedDocumentsSayWhy) {
     big["notes"] = std::string(5 * 1024 * 1024, 'x');
     EXPECT_EQ(site.post("/api/publish.php", big, withToken()).status, 413);
     EXPECT_EQ(site.get("/c/refused").status, 404);
+}
+
+// The sha256 of a page's inline script, as a Content-Security-Policy source.
+std::string scriptSource(const std::string& html) {
+    const std::size_t begin = html.find("<script>") + 8;
+    const std::string script = html.substr(begin, html.find("</script>", begin) - begin);
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(script.data(), script.size(), hash, &size, EVP_sha256(), nullptr);
+    unsigned char base64[2 * EVP_MAX_MD_SIZE];
+    EVP_EncodeBlock(base64, hash, static_cast<int>(size));
+    return "'sha256-" + std::string(reinterpret_cast<char*>(base64)) + "'";
+}
+
+TEST_F(PublishTest, TheBoardIsRevalidatedAndFollowsEachPublication) {
+    auto site = client();
+    const std::string slug = "bord-2025-0a1b2c3d";
+    ASSERT_EQ(site.post("/api/publish.php", resultsDocument(slug), withToken()).status, 200);
+    httplib::Client http("127.0.0.1", server().port());
+    const std::string path = "/c/" + slug + "/board";
+
+    auto first = http.Get(path);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+    const std::string tag = first->get_header_value("ETag");
+    EXPECT_FALSE(tag.empty());
+    EXPECT_NE(first->body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(first->body.find("<script>alert"), std::string::npos);
+    // The browser runs the board's script (and would run no other); the phone page's too.
+    const std::string policy = first->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find(scriptSource(first->body)), std::string::npos) << policy;
+    EXPECT_NE(policy.find(scriptSource(site.get("/c/" + slug).text)), std::string::npos) << policy;
+    EXPECT_NE(policy.find("connect-src 'self'"), std::string::npos);
+
+    // Unchanged: a 304 without the page.
+    auto same = http.Get(path, {{"If-None-Match", tag}});
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->status, 304);
+    EXPECT_TRUE(same->body.empty());
+
+    // Each choice of the address is a board of its own.
+    for (const char* query : {"?lang=en", "?theme=dark", "?seconds=30"}) {
+        auto other = http.Get(path + query, {{"If-None-Match", tag}});
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 200) << query;
+    }
+
+    Json renamed = resultsDocument(slug);
+    renamed["name"] = "Herdoop";
+    ASSERT_EQ(site.post("/api/publish.php", renamed, withToken()).status, 200);
+    auto next = http.Get(path, {{"If-None-Match", tag}});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
+    EXPECT_NE(next->get_header_value("ETag"), tag);
+    EXPECT_NE(next->body.find("<h1>Herdoop</h1>"), std::string::npos);
+
+    const std::vector<std::string> missing{"/c/nobody/board", "/c/" + slug + "/board/more", "/c//board",
+                                           "/c/" + slug + "/boards", "/c/../board"};
+    for (const std::string& wrong : missing) EXPECT_EQ(site.get(wrong).status, 404) << wrong;
+    ASSERT_EQ(site.del("/api/publish.php?slug=" + slug, withToken()).status, 200);
+    EXPECT_EQ(site.get(path).status, 404);
 }
 
 TEST(UpdateFiles, AreServedFromTheStaticFolderOnly) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "publish/board.h"
+
 namespace vb::site {
 namespace {
 
@@ -41,7 +43,7 @@ TEST(ResultsPage, ShowsTeamsAnglersAndDraw) {
     EXPECT_TRUE(contains(html, "<details><summary>Day 1</summary>"));
     EXPECT_TRUE(contains(html, "<details open><summary>Day 3</summary>"));
     EXPECT_TRUE(contains(html, "Published 2025-03-01"));
-    EXPECT_FALSE(contains(html, "<script"));
+    EXPECT_EQ(html.find("<script"), html.rfind("<script"));  // the search field's, no other
     EXPECT_TRUE(contains(renderResultsPage(kDocument, "", PageLanguage::af), "Individuele uitslae"));
 }
 
@@ -93,6 +95,99 @@ TEST(ResultsPage, PositionNameAndTotalComeBeforeTheDays) {
     for (const Case& c : cases) {
         EXPECT_EQ(tableCells(html, c.table, 2), (std::vector<Row>{c.head, c.first})) << c.table;
     }
+}
+
+// The rows of the find-your-peg table, cell texts without tags.
+std::vector<std::vector<std::string>> findPegRows(const std::string& html) {
+    const std::size_t begin = html.find("<table class=\"find\">");
+    if (begin == std::string::npos) return {};
+    std::string table = html.substr(begin, html.find("</table>", begin) - begin);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = table.find("<tr>"); at != std::string::npos; at = table.find("<tr>", at + 1)) {
+        std::vector<std::string> cells;
+        const std::size_t end = table.find("</tr>", at);
+        for (std::size_t c = table.find("<t", at + 1); c < end; c = table.find("<t", c + 1)) {
+            const std::size_t close = table.find(table[c + 2] == 'h' ? "</th>" : "</td>", c);
+            std::string text;
+            bool inTag = false;
+            for (char ch : table.substr(c, close - c)) {
+                if (ch == '<' || ch == '>')
+                    inTag = ch == '<';
+                else if (!inTag)
+                    text += ch;
+            }
+            cells.push_back(text);
+            c = close;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST(ResultsPage, FindYourPegListsEveryDrawnAnglerByName) {
+    Json doc = kDocument;
+    // Two anglers of one name in two teams stay two rows; a filler and an empty peg are nobody.
+    doc["draw"][0]["zones"].push_back(
+        {{"zone", "C"},
+         {"pegs",
+          {{{"peg", "C2"}, {"subZone", 3}, {"team", "Oos"}, {"angler", "Jan"}},
+           {{"peg", "C3"}, {"subZone", 3}, {"team", "Oos"}, {"angler", "<Abel>"}}}}});
+    const std::string html = renderResultsPage(doc, "", PageLanguage::en);
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(findPegRows(html),
+              (std::vector<Row>{{"Angler", "Day 1", "Day 3"},
+                                {"&lt;Abel&gt;Oos", "Peg C3Zone C · Sub-zone 3", "–"},
+                                {"JanWes", "Peg A7Zone A · Sub-zone 1", "Peg B3Zone B · Sub-zone 1"},
+                                {"JanOos", "Peg C2Zone C · Sub-zone 3", "–"}}));
+    // The search field waits for the script that makes it work.
+    EXPECT_TRUE(contains(html, "<input id=\"find\" type=\"search\" hidden"));
+    EXPECT_TRUE(contains(html, "<a href=\"#pen\">Find your peg</a>"));
+    EXPECT_TRUE(contains(html, "<a href=\"/c/wes-2025-0a1b2c3d/board?lang=en\">Board</a>"));
+
+    doc.erase("draw");
+    const std::string none = renderResultsPage(doc, "", PageLanguage::af);
+    EXPECT_TRUE(findPegRows(none).empty());
+    EXPECT_TRUE(
+        contains(none, "<h2 id=\"pen\">Vind jou pen</h2><p class=\"dim\">Nog geen trekking nie.</p>"));
+}
+
+TEST(ResultsPage, TimesAreInTheCompetitionsTimeZone) {
+    Json doc = kDocument;
+    const char* at = "2025-03-01T08:15:00.000Z";
+    EXPECT_TRUE(contains(renderResultsPage(doc, at, PageLanguage::en),
+                         "Published 2025-03-01 10:15 (South Africa Standard Time)"));
+    doc["timeZone"] = "Europe/London";
+    EXPECT_TRUE(contains(renderResultsPage(doc, at, PageLanguage::en),
+                         "Published 2025-03-01 08:15 (Greenwich Mean Time)"));
+    doc["timeZone"] = 5;  // read leniently: the default zone
+    EXPECT_TRUE(contains(renderResultsPage(doc, at, PageLanguage::af),
+                         "Gepubliseer 2025-03-01 10:15 (Suid-Afrika-standaardtyd)"));
+}
+
+TEST(BoardPage, HoldsEveryPageOfTheCycleAndKeepsItsChoicesAcrossLanguages) {
+    Json doc = kDocument;
+    doc["name"] = "Wes <2025>";
+    const std::string html =
+        renderBoardPage(doc, {PageLanguage::en, BoardTheme::dark, 5, "\"0123456789abcdef\""});
+    std::size_t sections = 0;
+    for (std::size_t at = html.find("<section class=\"page\">"); at != std::string::npos;
+         at = html.find("<section class=\"page\">", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, planBoard(doc, "en").size());
+    EXPECT_TRUE(contains(html, "<html lang=\"en\" class=\"dark\">"));
+    EXPECT_TRUE(
+        contains(html, "<div id=\"board\" data-seconds=\"5\" data-tag=\"&quot;0123456789abcdef&quot;\">"));
+    EXPECT_TRUE(contains(html, "<h1>Wes &lt;2025&gt;</h1>"));
+    EXPECT_TRUE(contains(html, "href=\"/c/wes-2025-0a1b2c3d/board?lang=af&amp;theme=dark&amp;seconds=5\""));
+    EXPECT_TRUE(contains(html, "<h2><span>Team results</span></h2>"));
+    EXPECT_TRUE(contains(html,
+                         "<td class=\"n b\">1</td><td>Wes</td><td class=\"n\">12</td><td "
+                         "class=\"n\">12.35</td><td class=\"n b\">43.5</td>"));
+
+    const std::string plain = renderBoardPage(doc, {});
+    EXPECT_TRUE(contains(plain, "<html lang=\"af\">"));
+    EXPECT_TRUE(contains(plain, "href=\"/c/wes-2025-0a1b2c3d/board?lang=en\""));
+    EXPECT_TRUE(contains(plain, "<h2><span>Spanuitslae</span></h2>"));
 }
 
 TEST(ResultsPage, OddMemberTypesRenderWithoutFailing) {
