@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,10 @@ std::string_view apiErrorKindName(ApiErrorKind kind);
 // A failed website request; what() is the message (the reply's `error`, the transport's
 // message, "HTTP <status>" or the kind's name).
 struct ApiError : std::runtime_error {
-    ApiError(ApiErrorKind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    ApiError(ApiErrorKind kind, const std::string& message, int status = 0)
+        : std::runtime_error(message), kind(kind), status(status) {}
     ApiErrorKind kind;
+    int status;  // the reply's HTTP status; 0 when none arrived
 };
 
 // The reply of `sync`: the revision reached and the entries changed after `since`, in the
@@ -39,6 +42,9 @@ struct SyncReply {
     std::int64_t rev = 0;
     ChangeList items;
 };
+
+// Competition id (or "_library") → a revision: what this computer holds, or what is news.
+using Revisions = std::map<std::string, std::int64_t>;
 
 // `device` of the log-in: Windows, Mac or Vangbord.
 std::string deviceName();
@@ -56,6 +62,10 @@ class ApiClient {
     QFuture<std::vector<Json>> competitions(const Session& session);
     QFuture<SyncReply> sync(const Session& session, const std::string& competition, std::int64_t since,
                             const std::vector<SyncEntry>& changes);
+    // Waits on the website, up to `waitSeconds`, for any of the competitions to pass the
+    // revision given, and gives those that did with their revisions now (empty: no news). A
+    // website without this operation fails with `server` and status 404.
+    QFuture<Revisions> events(const Session& session, const Revisions& held, int waitSeconds);
 
   private:
     // The reply body when the status is 2xx and `ok` is true; else ApiError.
