@@ -1,5 +1,6 @@
 #include "sync/news_watch.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "util/chain.h"
@@ -47,9 +48,11 @@ void NewsWatch::follow() {
 void NewsWatch::waitForNews() {
     if (!running_ || !accounts_.session()) return;
     const Session session = *accounts_.session();
+    QElapsedTimer asked;
+    asked.start();
     on(this, heldRevisions(this, store_))
         .then([this, session](Revisions held) { return api_.events(session, held, kWaitSeconds); })
-        .always([this, generation = generation_](QFuture<Revisions> done) {
+        .always([this, generation = generation_, asked](QFuture<Revisions> done) {
             if (generation != generation_) return;
             try {
                 rethrowFailure(done);
@@ -63,6 +66,8 @@ void NewsWatch::waitForNews() {
             } catch (...) {
                 return retryLater();
             }
+            // A website that does not hold the wait would otherwise be asked again and again.
+            if (done.result().empty() && asked.elapsed() < kShortestQuietWaitMs) return retryLater();
             retryMs_ = kFirstRetryMs;
             onNews(done.result());
         });

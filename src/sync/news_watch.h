@@ -29,6 +29,8 @@ class NewsWatch : public QObject {
     static constexpr int kWaitSeconds = 25;
     static constexpr int kFirstRetryMs = 1000;
     static constexpr int kLongestRetryMs = 60000;
+    // An answer without news that comes sooner counts as a failure.
+    static constexpr int kShortestQuietWaitMs = 1000;
 
     NewsWatch(CompetitionReader& store, Accounts& accounts, ApiClient& api, SyncEngine& engine,
               QObject* parent = nullptr);

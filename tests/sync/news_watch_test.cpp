@@ -153,33 +153,44 @@ TEST_F(NewsWatchTest, AWebsiteWithoutTheWaitIsNotAskedAgainUntilTheNextLogIn) {
     EXPECT_EQ(waits, 2);
 }
 
+// A refusal, and a website that answers "no news" without holding the wait: neither is asked
+// again in a loop.
 TEST_F(NewsWatchTest, FailedWaitsBackOffAndNewsComesOnceTheWebsiteAnswers) {
-    test::TestWebsite website(server->url());
-    std::atomic<bool> failing{true};
-    std::atomic<int> waits{0};
-    website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
-        if (request.path != "/api/v1/events") return false;
-        ++waits;
-        if (!failing) return false;
-        response.status = 500;
-        response.set_content(R"({"ok":false,"error":"broken"})", "application/json");
-        return true;
-    });
-    Computer ann(server->url(), "ann"), ben(website.url(), "ben");
-    const std::string id = shared(ann, {&ben});
-    ben.watch.runWhileLoggedIn();
-    // Tried at once, after 1 s and after 2 s more; not in a loop.
-    processEventsUntil([] { return false; }, 2500);
-    EXPECT_GE(waits, 2);
-    EXPECT_LE(waits, 3);
+    struct Case {
+        const char* what;
+        int status;
+        const char* body;
+    };
+    for (const Case& c : {Case{"a refusal", 500, R"({"ok":false,"error":"broken"})"},
+                          Case{"no news at once", 200, R"({"ok":true,"news":{}})"}}) {
+        SCOPED_TRACE(c.what);
+        test::TestWebsite website(server->url());
+        std::atomic<bool> failing{true};
+        std::atomic<int> waits{0};
+        website.setHandler([&](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != "/api/v1/events") return false;
+            ++waits;
+            if (!failing) return false;
+            response.status = c.status;
+            response.set_content(c.body, "application/json");
+            return true;
+        });
+        Computer ann(server->url(), "ann"), ben(website.url(), "ben");
+        const std::string id = shared(ann, {&ben});
+        ben.watch.runWhileLoggedIn();
+        // Asked at once, after 1 s and after 2 s more.
+        processEventsUntil([] { return false; }, 2500);
+        EXPECT_GE(waits, 2);
+        EXPECT_LE(waits, 3);
 
-    const int failed = waits;
-    failing = false;
-    processEventsUntil([&] { return waits > failed; }, 5000);
-    processEventsUntil([] { return false; }, 300);
-    ann.setWeight(id, 7.5);
-    waitFor(ann.client.engine.syncPass());
-    EXPECT_LT(processEventsUntil([&] { return weightOf(*ben.get(id)) == 7.5; }), 1000);
+        const int failed = waits;
+        failing = false;
+        processEventsUntil([&] { return waits > failed; }, 5000);
+        processEventsUntil([] { return false; }, 300);
+        ann.setWeight(id, 7.5);
+        waitFor(ann.client.engine.syncPass());
+        EXPECT_LT(processEventsUntil([&] { return weightOf(*ben.get(id)) == 7.5; }), 1000);
+    }
 }
 
 TEST_F(NewsWatchTest, LoggingOutEndsTheWaiting) {
