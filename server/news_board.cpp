@@ -29,7 +29,7 @@ NewsBoard::Answer NewsBoard::take(std::uint64_t id) {
             break;
         }
     }
-    byDeadline_.erase(wait.due);
+    if (wait.due != byDeadline_.end()) byDeadline_.erase(wait.due);
     if (--perUser_[wait.user] == 0) perUser_.erase(wait.user);
     Answer answer = std::move(wait.answer);
     waits_.erase(it);
@@ -38,6 +38,7 @@ NewsBoard::Answer NewsBoard::take(std::uint64_t id) {
 
 bool NewsBoard::wait(const std::string& user, Revisions known, std::chrono::milliseconds timeout,
                      Answer answer) {
+    const auto deadline = Clock::now() + timeout;
     std::uint64_t id;
     {
         std::lock_guard lock(mutex_);
@@ -45,12 +46,9 @@ bool NewsBoard::wait(const std::string& user, Revisions known, std::chrono::mill
         if (open >= maxWaitsPerUser_) return false;
         ++open;
         id = nextId_++;
-        const auto deadline = Clock::now() + timeout;
-        const bool soonest = byDeadline_.empty() || deadline < byDeadline_.begin()->first;
         for (const auto& entry : known) byCompetition_.emplace(entry.first, id);
-        auto due = byDeadline_.emplace(deadline, id);
-        waits_.emplace(id, Wait{user, known, due, std::move(answer)});
-        if (soonest) changed_.notify_all();
+        // Not yet due: news that is already there must not lose to a short wait's deadline.
+        waits_.emplace(id, Wait{user, known, byDeadline_.end(), std::move(answer)});
     }
     // Read after the wait is in: a revision taken meanwhile is either seen here or wakes it.
     Revisions news;
@@ -63,11 +61,18 @@ bool NewsBoard::wait(const std::string& user, Revisions known, std::chrono::mill
         take(id);
         throw;
     }
-    if (news.empty()) return true;
     Answer now;
     {
         std::lock_guard lock(mutex_);
-        now = take(id);
+        auto it = waits_.find(id);
+        if (it == waits_.end()) return true;  // woken meanwhile
+        if (!news.empty()) {
+            now = take(id);
+        } else {
+            const bool soonest = byDeadline_.empty() || deadline < byDeadline_.begin()->first;
+            it->second.due = byDeadline_.emplace(deadline, id);
+            if (soonest) changed_.notify_all();
+        }
     }
     if (now) now(news);
     return true;

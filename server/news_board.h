@@ -41,7 +41,7 @@ class NewsBoard final : public NewsFeed {
     struct Wait {
         std::string user;
         Revisions known;
-        std::multimap<Clock::time_point, std::uint64_t>::iterator due;
+        std::multimap<Clock::time_point, std::uint64_t>::iterator due;  // end() until checked once
         Answer answer;
     };
     // Under the lock: takes the wait out of every index and gives its answer.

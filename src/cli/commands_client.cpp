@@ -146,22 +146,25 @@ int follow(const Invocation& inv) {
     const Revisions held{{id, bookmark == bookmarks.end() ? 0 : bookmark->second}};
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-    for (bool news = false; !news;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            printJson(inv, Json{{"changed", Json::array()}});
-            return 0;
-        }
+    // Asked at least once, so that --timeout 0 still tells news that is already there.
+    while (true) {
+        const auto left = std::max<std::int64_t>(
+            0, std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count());
+        Revisions news;
         try {
-            const int wait = static_cast<int>(std::min<std::int64_t>(left.count(), NewsWatch::kWaitSeconds));
-            news = waitFor(run.client.api.events(session, held, wait)).count(id) > 0;
+            const int wait = static_cast<int>(std::min<std::int64_t>(left, NewsWatch::kWaitSeconds));
+            news = waitFor(run.client.api.events(session, held, wait));
         } catch (const ApiError& e) {
             if (e.kind == ApiErrorKind::offline)
                 throw UsageError("the website cannot be reached: " + std::string(e.what()));
             if (e.status == 404) throw UsageError("the website offers no waiting for news");
             throw UsageError("waiting for news failed (" + std::string(apiErrorKindName(e.kind)) +
                              "): " + e.what());
+        }
+        if (news.count(id) > 0) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            printJson(inv, Json{{"changed", Json::array()}});
+            return 0;
         }
     }
 
@@ -170,7 +173,9 @@ int follow(const Invocation& inv) {
     QObject::connect(&run.client.engine, &SyncEngine::recordMerged, &run.app,
                      [&](const std::string& merged, const ChangeList& items) {
                          if (merged != id) return;
-                         for (const EntryChange& item : items) changed.push_back(item.key);
+                         for (const EntryChange& item : items)
+                             if (std::find(changed.begin(), changed.end(), Json(item.key)) == changed.end())
+                                 changed.push_back(item.key);
                      });
     QObject::connect(&run.client.engine, &SyncEngine::recordRemoved, &run.app,
                      [&](const std::string& removed) {

@@ -48,11 +48,14 @@ TEST_F(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
     site.sync(token("sam"), "e-now", 1, Json::array({change("catch:1:A", aCatch(2.5))}));
 
     // Only the competitions past what was asked come back, with their revisions now; one the site
-    // does not hold is no news.
-    const Timed got = waitForNews(server(), token("sue"), {{"e-now", 1}, {"e-unknown", 0}}, 25);
-    ASSERT_EQ(got.reply.status, 200) << got.reply.text;
-    EXPECT_EQ(got.reply.body["news"], Json({{"e-now", 2}}));
-    EXPECT_LT(got.took, 2s);
+    // does not hold is no news. A wait of 0 still tells it.
+    for (int wait : {25, 0}) {
+        SCOPED_TRACE(wait);
+        const Timed got = waitForNews(server(), token("sue"), {{"e-now", 1}, {"e-unknown", 0}}, wait);
+        ASSERT_EQ(got.reply.status, 200) << got.reply.text;
+        EXPECT_EQ(got.reply.body["news"], Json({{"e-now", 2}}));
+        EXPECT_LT(got.took, 2s);
+    }
 }
 
 TEST_F(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {

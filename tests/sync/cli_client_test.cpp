@@ -227,10 +227,11 @@ TEST_F(CliClientTest, FollowWaitsForNewsOfACompetitionThenSyncs) {
     EXPECT_EQ(parseJson(following.readAllStandardOutput().toStdString()), Json({{"changed", {"pen:1:A1"}}}));
     EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["anglerPenalties"]["A1"], 3);
 
-    // A profile that does not hold it yet has news at once: the whole competition.
+    // A profile that does not hold it yet has news at once, even without waiting: the whole
+    // competition.
     QTemporaryDir newcomer;
     ASSERT_EQ(login(newcomer.path(), "ben").status, 0);
-    CliRun whole = cli(newcomer.path(), {"follow", id});
+    CliRun whole = cli(newcomer.path(), {"follow", id, "--timeout", "0"});
     ASSERT_EQ(whole.status, 0) << whole.err;
     const Json changed = whole.json()["changed"];
     for (const char* key : {"meta", "rules", "pen:1:A1"})
