@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <memory>
 
 #include "util/chain.h"
 
@@ -76,20 +77,22 @@ void NewsWatch::waitForNews() {
 void NewsWatch::onNews(const Revisions& news) {
     if (news.empty()) return waitForNews();
     // News of this computer's own changes is no news once its pass has merged them.
+    auto passed = std::make_shared<bool>(false);
     on(this, heldRevisions(this, store_))
-        .then([this, news](Revisions held) {
-            const bool behind = std::any_of(news.begin(), news.end(), [&](const auto& item) {
+        .then([this, news, passed](Revisions held) {
+            *passed = std::any_of(news.begin(), news.end(), [&](const auto& item) {
                 auto it = held.find(item.first);
                 return it != held.end() && it->second < item.second;
             });
-            return behind ? engine_.syncPass() : QtFuture::makeReadyFuture();
+            return *passed ? engine_.syncPass() : QtFuture::makeReadyFuture();
         })
-        .always([this, generation = generation_](QFuture<void> done) {
+        .always([this, generation = generation_, passed](QFuture<void> done) {
             if (generation != generation_) return;
             const auto state = engine_.status().state;
-            const bool failed =
-                done.isCanceled() || state == SyncStatus::State::offline || state == SyncStatus::State::error;
             // A pass that did not catch up would be woken again at once.
+            const bool failed =
+                done.isCanceled() ||
+                (*passed && (state == SyncStatus::State::offline || state == SyncStatus::State::error));
             if (failed) return retryLater();
             waitForNews();
         });
