@@ -163,6 +163,9 @@ struct HttpServer::State {
         Clock::time_point headDeadline;
     };
     std::unordered_map<MHD_Connection*, Watch> connections;
+    class Parked;
+    // Requests whose routes answer later and have not yet; the layer answers them when it stops.
+    std::unordered_map<Parked*, std::shared_ptr<Parked>> parked;
 
     void start();
     void shutDown();
@@ -172,6 +175,10 @@ struct HttpServer::State {
     MHD_Result begin(MHD_Connection* connection, Exchange& exchange, const char* url, const char* method);
     MHD_Result refuse(MHD_Connection* connection, Exchange& exchange, int status);
     void answer(MHD_Connection* connection, Exchange& exchange);
+    void park(MHD_Connection* connection, const HttpRequest& request,
+              const std::function<void(std::shared_ptr<LateAnswer>)>& later);
+    // Queues the reply of a suspended connection and lets it go on.
+    void deliver(MHD_Connection* connection, const HttpRequest& request, HttpReply reply);
     MHD_Result queue(MHD_Connection* connection, const HttpRequest& request, HttpReply reply);
 
     static void onConnection(void* cls, MHD_Connection* connection, void**,
@@ -179,6 +186,39 @@ struct HttpServer::State {
     static void onCompleted(void* cls, MHD_Connection* connection, void** context,
                             MHD_RequestTerminationCode);
     void watch();
+};
+
+class HttpServer::State::Parked final : public LateAnswer {
+  public:
+    Parked(State& s, MHD_Connection* connection, const HttpRequest& request)
+        : s_(s), connection_(connection), request_(request) {}
+
+    void send(HttpReply reply) override {
+        answerOnce([&] { return std::move(reply); });
+    }
+    void refuse(int status) {
+        answerOnce([&] { return s_.routes.refusal(request_, status); });
+    }
+
+  private:
+    // The request belongs to the connection: it is read only while the connection still waits.
+    template <class MakeReply>
+    void answerOnce(MakeReply make) {
+        {
+            std::lock_guard lock(mutex_);
+            if (answered_) return;
+            answered_ = true;
+        }
+        s_.deliver(connection_, request_, make());
+        std::lock_guard lock(s_.mutex);
+        s_.parked.erase(this);
+    }
+
+    State& s_;
+    MHD_Connection* const connection_;
+    const HttpRequest& request_;
+    std::mutex mutex_;
+    bool answered_ = false;
 };
 
 MHD_Result HttpServer::State::onRequest(void* cls, MHD_Connection* connection, const char* url,
@@ -273,6 +313,32 @@ void HttpServer::State::answer(MHD_Connection* connection, Exchange& exchange) {
                      request.path.c_str(), e.what());
         reply = routes.refusal(request, 500);
     }
+    if (reply.later)
+        park(connection, request, reply.later);
+    else
+        deliver(connection, request, std::move(reply));
+}
+
+void HttpServer::State::park(MHD_Connection* connection, const HttpRequest& request,
+                             const std::function<void(std::shared_ptr<LateAnswer>)>& later) {
+    auto parking = std::make_shared<Parked>(*this, connection, request);
+    bool refused;
+    {
+        std::lock_guard lock(mutex);
+        refused = stopping;
+        if (!refused) parked.emplace(parking.get(), parking);
+    }
+    if (refused) return parking->refuse(503);
+    try {
+        later(parking);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vangbord-server: %s %s failed: %s\n", request.method.c_str(),
+                     request.path.c_str(), e.what());
+        parking->refuse(500);
+    }
+}
+
+void HttpServer::State::deliver(MHD_Connection* connection, const HttpRequest& request, HttpReply reply) {
     // A suspended connection takes its reply from any thread.
     if (queue(connection, request, std::move(reply)) != MHD_YES) {
         std::fprintf(stderr, "vangbord-server: %s %s: the reply could not be queued\n",
@@ -388,9 +454,16 @@ void HttpServer::State::shutDown() {
     const int quiet = MHD_quiesce_daemon(daemon);  // no new connections
     if (quiet >= 0) ::close(quiet);
     listenFd = -1;
+    std::vector<std::shared_ptr<Parked>> waiting;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (const auto& entry : parked) waiting.push_back(entry.second);
+    }
+    // A request that waits for news could wait out the grace: it is answered now.
+    for (const auto& parking : waiting) parking->refuse(503);
     {
         std::unique_lock lock(mutex);
-        stopping = true;
         changed.wait_for(lock, limits.stopGrace, [this] { return inProgress == 0; });
         pastGrace = true;
     }

@@ -44,12 +44,27 @@ struct HttpRequest {
     std::string param(const std::string& name) const;
 };
 
+struct HttpReply;
+
+// The means to answer a request after the route has returned (see HttpReply::later).
+class LateAnswer {
+  public:
+    virtual ~LateAnswer() = default;
+    // Sends the reply, from any thread. Only the first answer counts, the layer's own included
+    // (503 when the server stops); later ones are dropped.
+    virtual void send(HttpReply reply) = 0;
+};
+
 struct HttpReply {
     int status = 200;
     std::string contentType;
     std::string body;
     std::string file;  // when set, the reply is this file's content (streamed, not read in)
     std::vector<std::pair<std::string, std::string>> headers;
+    // Set by a route that answers later (a long-poll): the rest of the reply is ignored, the
+    // layer calls this once with the means to answer, and the connection waits suspended,
+    // holding no thread, until the answer is sent.
+    std::function<void(std::shared_ptr<LateAnswer>)> later;
 };
 
 // What the website does with requests; called from worker threads, so it must be thread-safe.
@@ -79,7 +94,7 @@ class HttpServer {
     // Listens on host and port (0: a free one) and returns the port; throws when it cannot.
     int bind(const std::string& host, int port);
     // Serves until stop() is called, then stops gracefully: no new requests, those in progress
-    // get stopGrace to finish.
+    // get stopGrace to finish, and those answered later are answered with 503 at once.
     void run();
     void stop();
 

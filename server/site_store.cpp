@@ -448,6 +448,7 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
             createdBy = head.text(1);
         }
     }
+    const std::int64_t revBefore = rev;
 
     if (sending) {
         bool deletes = false;
@@ -546,6 +547,7 @@ Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncReq
         reply.items.push_back(
             {items.text(0), storedValue(items), items.text(2), items.text(3), std::nullopt});
     tx.commit();
+    if (news_ && rev > revBefore) news_->revisionTaken(request.competition, rev);
     return reply;
 }
 
@@ -588,6 +590,23 @@ HistoryPage SiteStore::history(const std::string& competition, const std::option
     }
     tx.commit();
     return page;
+}
+
+std::map<std::string, std::int64_t> SiteStore::revisions(const std::vector<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT rev FROM competitions WHERE id = ?1");
+    std::map<std::string, std::int64_t> out;
+    for (const std::string& id : ids) {
+        st.bind(1, id);
+        if (st.step()) out[id] = st.integer(0);
+        st.reset();
+    }
+    return out;
+}
+
+void SiteStore::setNewsFeed(NewsFeed* feed) {
+    std::lock_guard lock(mutex_);
+    news_ = feed;
 }
 
 std::vector<CompetitionListing> SiteStore::competitions() {

@@ -4,6 +4,7 @@
 // threads; the account commands of the command line open the same file from another process.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "entries/wire.h"
 #include "model/expected.h"
 #include "model/json.h"
+#include "news_feed.h"
 
 struct sqlite3;
 
@@ -98,6 +100,11 @@ class SiteStore {
                         std::int64_t since, std::int64_t limit);
     // Every competition (the library aside), last changed first.
     std::vector<CompetitionListing> competitions();
+    Json competitions();
+    // The current revision of each of the ids that the site holds (the library included).
+    std::map<std::string, std::int64_t> revisions(const std::vector<std::string>& ids);
+    // Told of every revision a sync takes in, once it is committed; nullptr: nobody.
+    void setNewsFeed(NewsFeed* feed);
 
     void publish(const std::string& slug, const std::string& name, const std::string& document);
     std::optional<Publication> publication(const std::string& slug);
@@ -108,6 +115,7 @@ class SiteStore {
   private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    NewsFeed* news_ = nullptr;
 };
 
 }  // namespace vb::site

@@ -13,6 +13,7 @@
 #include "admin_commands.h"
 #include "login_limiter.h"
 #include "publish/board.h"
+#include "news_board.h"
 #include "results_page.h"
 #include "secrets.h"
 
@@ -26,6 +27,10 @@ constexpr std::int64_t kHistoryPage = 1000;
 constexpr std::int64_t kMaxHistoryPage = 10000;
 constexpr std::size_t kMaxDeviceLength = 200;
 constexpr std::size_t kMaxTokenLength = 200;
+constexpr std::size_t kMaxWaitedCompetitions = 10000;
+// Below the usual time-outs of proxies and of the program's requests (30 s).
+constexpr int kLongestWaitSeconds = 25;
+constexpr int kMaxWaitsPerUser = 8;
 
 void replyJson(HttpReply& res, int status, std::string text) {
     res.status = status;
@@ -136,6 +141,36 @@ std::optional<std::int64_t> wholeParam(const std::string& text, std::int64_t lar
     return value;
 }
 
+struct EventsRequest {
+    Revisions known;
+    std::chrono::seconds wait{kLongestWaitSeconds};
+};
+
+Expected<EventsRequest, std::string> readEventsRequest(const Json& body) {
+    EventsRequest request;
+    auto competitions = body.find("competitions");
+    if (competitions == body.end() || !competitions->is_object())
+        return unexpected(std::string("competitions must be an object of ids and revisions."));
+    if (competitions->size() > kMaxWaitedCompetitions)
+        return unexpected(std::string("competitions may name at most 10000 competitions."));
+    for (const auto& [id, rev] : competitions->items()) {
+        if (id.empty() || id.size() > kMaxIdLength)
+            return unexpected(std::string("competitions must name ids of 1 to 200 characters."));
+        if (!isWholeNumber(rev) || rev.get<double>() < 0 || rev.get<double>() > 9007199254740991.0)
+            return unexpected("competitions." + id + " must be a whole number, 0 or more.");
+        request.known[id] = static_cast<std::int64_t>(rev.get<double>());
+    }
+    if (body.contains("wait")) {
+        const Json& wait = body["wait"];
+        if (!isWholeNumber(wait) || wait.get<double>() < 0)
+            return unexpected(std::string("wait must be a whole number of seconds, 0 or more."));
+        // Longer waits are cut to what this site holds a request for.
+        request.wait = std::chrono::seconds(
+            static_cast<int>(std::min(wait.get<double>(), static_cast<double>(kLongestWaitSeconds))));
+    }
+    return request;
+}
+
 bool isSafeHost(const std::string& host) {
     if (host.empty() || host.size() > 255) return false;
     for (char c : host)
@@ -149,7 +184,19 @@ bool isSafeHost(const std::string& host) {
 
 class Website::Routes : public HttpRoutes {
   public:
-    Routes(SiteStore& store, const WebsiteOptions& options) : store_(store), options_(options) {}
+    Routes(SiteStore& store, const WebsiteOptions& options)
+        : store_(store),
+          options_(options),
+          news_(
+              [&store](const Revisions& asked) {
+                  std::vector<std::string> ids;
+                  for (const auto& entry : asked) ids.push_back(entry.first);
+                  return store.revisions(ids);
+              },
+              kMaxWaitsPerUser) {
+        store_.setNewsFeed(&news_);
+    }
+    ~Routes() override { store_.setNewsFeed(nullptr); }
 
     HttpReply answer(const HttpRequest& req) override {
         HttpReply res;
@@ -167,6 +214,8 @@ class Website::Routes : public HttpRoutes {
             sync(req, res);
         else if (method == "GET" && path == "/api/v1/history")
             history(req, res);
+        else if (method == "POST" && path == "/api/v1/events")
+            events(req, res);
         else if (method == "GET" && path == "/api/publish.php")
             testPublish(req, res);
         else if (method == "POST" && path == "/api/publish.php")
@@ -308,6 +357,32 @@ class Website::Routes : public HttpRoutes {
         replyJson(res, 200, toJsonText(toJson(store_.history(competition, key, since, limit))));
     }
 
+    // A long-poll: answered once a competition asked for is past the revision given, or with
+    // no news at the end of the wait. The session's rights are those of reading by sync.
+    void events(const HttpRequest& req, HttpReply& res) {
+        auto user = requireSession(req, res);
+        if (!user) return;
+        auto body = objectBody(req, res);
+        if (!body) return;
+        auto request = readEventsRequest(*body);
+        if (!request) return replyError(res, 400, request.error());
+        res.later = [this, userId = user->id,
+                     request = std::move(*request)](std::shared_ptr<LateAnswer> late) {
+            auto answer = [late](const Revisions& news) {
+                HttpReply reply;
+                Json list = Json::object();
+                for (const auto& [id, rev] : news) list[id] = rev;
+                replyOk(reply, {{"news", std::move(list)}});
+                late->send(std::move(reply));
+            };
+            if (!news_.wait(userId, request.known, request.wait, std::move(answer))) {
+                HttpReply reply;
+                replyError(reply, 429, "Too many open waits for news: at most 8 per user.");
+                late->send(std::move(reply));
+            }
+        };
+    }
+
     // Either credential may publish: an upload token, or the session of a user who may edit.
     bool mayPublish(const HttpRequest& req, HttpReply& res) {
         const std::string token = req.header("X-Vangbord-Token");
@@ -415,6 +490,7 @@ class Website::Routes : public HttpRoutes {
     SiteStore& store_;
     const WebsiteOptions& options_;
     LoginLimiter limiter_;
+    NewsBoard news_;
 };
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "scoring/scoring_engine.h"
 #include "session/competition_rows.h"
 #include "sync/client.h"
+#include "sync/news_watch.h"
 #include "sync/publish_client.h"
 #include "util/wait.h"
 
@@ -103,12 +105,9 @@ int logout(const Invocation& inv) {
     return 0;
 }
 
-int sync(const Invocation& inv) {
-    ClientRun run(inv);
-    run.session();
-    waitFor(run.client.engine.syncPass());
+// How the pass that just ran ended, for the exit status: 0, or 1 with the reason on stderr.
+int passOutcome(const ClientRun& run) {
     const SyncStatus& status = run.client.engine.status();
-    printJson(inv, toJson(status));
     if (!run.client.accounts.session()) {
         std::cerr << "vangbord-cli: the website ended the session: log in again\n";
         return 1;
@@ -121,6 +120,74 @@ int sync(const Invocation& inv) {
         std::cerr << "vangbord-cli: sync failed: " << status.error.value_or("") << '\n';
         return 1;
     }
+    return 0;
+}
+
+int sync(const Invocation& inv) {
+    ClientRun run(inv);
+    run.session();
+    waitFor(run.client.engine.syncPass());
+    printJson(inv, toJson(run.client.engine.status()));
+    return passOutcome(run);
+}
+
+int follow(const Invocation& inv) {
+    const std::string id = onlyArgument(inv, "follow ID [--timeout SECONDS]", {"--timeout"});
+    const std::string timeoutText = inv.option("--timeout", "30");
+    int timeout = -1;
+    if (timeoutText.find_first_not_of("0123456789") == std::string::npos && timeoutText.size() <= 6)
+        timeout = std::stoi("0" + timeoutText);
+    if (timeout < 0) throw UsageError("--timeout must be a whole number of seconds");
+    ClientRun run(inv);
+    const Session session = run.session();
+    const auto bookmarks = waitFor(run.client.store.syncStates());
+    const auto bookmark = bookmarks.find(id);
+    // Without a bookmark, whatever the website holds of it is news.
+    const Revisions held{{id, bookmark == bookmarks.end() ? 0 : bookmark->second}};
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    // Asked at least once, so that --timeout 0 still tells news that is already there.
+    while (true) {
+        const auto left = std::max<std::int64_t>(
+            0, std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count());
+        Revisions news;
+        try {
+            const int wait = static_cast<int>(std::min<std::int64_t>(left, NewsWatch::kWaitSeconds));
+            news = waitFor(run.client.api.events(session, held, wait));
+        } catch (const ApiError& e) {
+            if (e.kind == ApiErrorKind::offline)
+                throw UsageError("the website cannot be reached: " + std::string(e.what()));
+            if (e.status == 404) throw UsageError("the website offers no waiting for news");
+            throw UsageError("waiting for news failed (" + std::string(apiErrorKindName(e.kind)) +
+                             "): " + e.what());
+        }
+        if (news.count(id) > 0) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            printJson(inv, Json{{"changed", Json::array()}});
+            return 0;
+        }
+    }
+
+    // The keys the pass changed here; a competition not yet here comes whole.
+    Json changed = Json::array();
+    QObject::connect(&run.client.engine, &SyncEngine::recordMerged, &run.app,
+                     [&](const std::string& merged, const ChangeList& items) {
+                         if (merged != id) return;
+                         for (const EntryChange& item : items)
+                             if (std::find(changed.begin(), changed.end(), Json(item.key)) == changed.end())
+                                 changed.push_back(item.key);
+                     });
+    QObject::connect(&run.client.engine, &SyncEngine::recordRemoved, &run.app,
+                     [&](const std::string& removed) {
+                         if (removed == id) changed.push_back("deleted");
+                     });
+    if (waitFor(run.client.store.get(id))) {
+        waitFor(run.client.engine.syncPass());
+        if (const int failed = passOutcome(run)) return failed;
+    } else if (auto record = waitFor(run.client.engine.downloadRecord(id))) {
+        for (const auto& [key, value] : toEntries(*record)) changed.push_back(key);
+    }
+    printJson(inv, Json{{"changed", std::move(changed)}});
     return 0;
 }
 
@@ -385,6 +452,10 @@ const CommandRegistration registrations[] = {
     CommandRegistration{
         {"logout", "logout  end the session; prints how many competitions still wait to upload", logout}},
     CommandRegistration{{"sync", "sync  one synchronisation pass; prints the sync status", sync}},
+    CommandRegistration{{"follow",
+                         "follow ID [--timeout SECONDS]  wait for news of a competition on the website "
+                         "(default 30 s), then sync; prints the changed keys",
+                         follow}},
     CommandRegistration{{"list", "list  the competitions on this computer and on the website", list}},
     CommandRegistration{{"show", "show ID  a competition (downloaded first when only on the website)", show}},
     CommandRegistration{{"create", "create NAME [--rules ID]  a new competition", create}},

@@ -13,6 +13,7 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
       accounts_(profile_, credentials_, api_, defaultSite),
       store_(profile_.folder()),
       sync_(store_, accounts_, api_),
+      news_(store_, accounts_, api_, sync_),
       publish_(http_, accounts_),
       language_(profile_.settings()),
       theme_(profile_.settings(), systemPrefersDark),
@@ -22,6 +23,7 @@ DesktopProgram::DesktopProgram(const QString& profileFolder, const QString& defa
     // This version has started: the one it replaced is no longer needed.
     updater_.removeOldVersions();
     sync_.runSchedulerWhileLoggedIn();
+    news_.runWhileLoggedIn();
     theme_.apply();
     window_.start(pages_);
 }

@@ -15,6 +15,7 @@
 #include "sync/api_client.h"
 #include "sync/credential_store.h"
 #include "sync/http_json.h"
+#include "sync/news_watch.h"
 #include "sync/profile.h"
 #include "sync/publish_client.h"
 #include "sync/sync_engine.h"
@@ -45,6 +46,7 @@ class DesktopProgram {
     Accounts accounts_;
     DatabaseStore store_;  // opens and migrates vangbord.db at once, off the UI thread
     SyncEngine sync_;
+    NewsWatch news_;
     PublishClient publish_;
     Language language_;
     Theme theme_;

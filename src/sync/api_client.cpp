@@ -61,7 +61,8 @@ QFuture<Json> ApiClient::apiRequest(const QString& site, const QByteArray& metho
         .then([](HttpReply reply) -> Json {
             auto refused = [&](ApiErrorKind kind) {
                 const std::string text = errorText(reply.body);
-                return ApiError(kind, text.empty() ? std::string(apiErrorKindName(kind)) : text);
+                return ApiError(kind, text.empty() ? std::string(apiErrorKindName(kind)) : text,
+                                reply.status);
             };
             if (reply.status == 401) throw refused(ApiErrorKind::auth);
             if (reply.status == 403) throw refused(ApiErrorKind::forbidden);
@@ -70,7 +71,7 @@ QFuture<Json> ApiClient::apiRequest(const QString& site, const QByteArray& metho
             if (reply.status < 200 || reply.status > 299 || ok == reply.body.end() || *ok != true) {
                 const std::string text = errorText(reply.body);
                 throw ApiError(ApiErrorKind::server,
-                               text.empty() ? "HTTP " + std::to_string(reply.status) : text);
+                               text.empty() ? "HTTP " + std::to_string(reply.status) : text, reply.status);
             }
             return std::move(reply.body);
         })
@@ -142,6 +143,23 @@ QFuture<HistoryPage> ApiClient::history(const Session& session, const std::strin
             auto page = historyPageFromJson(body);
             if (!page) throw unusableReply(page.error().c_str());
             return std::move(*page);
+        });
+}
+
+QFuture<Revisions> ApiClient::events(const Session& session, const Revisions& held, int waitSeconds) {
+    Json competitions = Json::object();
+    for (const auto& [id, rev] : held) competitions[id] = rev;
+    Json body = {{"competitions", std::move(competitions)}, {"wait", waitSeconds}};
+    return apiRequest(QString::fromStdString(session.site), "POST", "events", session.token, body)
+        .then([](Json reply) {
+            auto news = reply.find("news");
+            if (news == reply.end() || !news->is_object()) throw unusableReply("no news");
+            Revisions result;
+            for (const auto& [id, rev] : news->items())
+                if (isWholeNumber(rev) && rev.get<double>() >= 0 &&
+                    rev.get<double>() <= static_cast<double>(kMaxRevision))
+                    result[id] = static_cast<std::int64_t>(rev.get<double>());
+            return result;
         });
 }
 

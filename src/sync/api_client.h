@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,9 +30,14 @@ std::string_view apiErrorKindName(ApiErrorKind kind);
 // A failed website request; what() is the message (the reply's `error`, the transport's
 // message, "HTTP <status>" or the kind's name).
 struct ApiError : std::runtime_error {
-    ApiError(ApiErrorKind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    ApiError(ApiErrorKind kind, const std::string& message, int status = 0)
+        : std::runtime_error(message), kind(kind), status(status) {}
     ApiErrorKind kind;
+    int status;  // the reply's HTTP status; 0 when none arrived
 };
+
+// Competition id (or "_library") → a revision: what this computer holds, or what is news.
+using Revisions = std::map<std::string, std::int64_t>;
 
 // `device` of the log-in: Windows, Mac or Vangbord.
 std::string deviceName();
@@ -52,6 +58,10 @@ class ApiClient {
     // One page of a competition's history after revision `since` (of one key, when not empty).
     QFuture<HistoryPage> history(const Session& session, const std::string& competition,
                                  const std::string& key, std::int64_t since);
+    // Waits on the website, up to `waitSeconds`, for any of the competitions to pass the
+    // revision given, and gives those that did with their revisions now (empty: no news). A
+    // website without this operation fails with `server` and status 404.
+    QFuture<Revisions> events(const Session& session, const Revisions& held, int waitSeconds);
 
   private:
     // The reply body when the status is 2xx and `ok` is true; else ApiError.

@@ -121,6 +121,10 @@ TEST_F(CliRefusals, BadInputGivesExitStatus1AMessageAndNoOutput) {
         {"export --format xlsx -o {dir}/out.xlsx", "export needs one RECORD file"},
 
         {"sync", "not logged in", As::loggedOut},
+        {"follow x", "not logged in", As::loggedOut},
+        {"follow", "usage: follow ID [--timeout SECONDS]", As::scorer},
+        {"follow {id} --timeout soon", "--timeout must be a whole number", As::scorer},
+        {"follow {id} --timeout -1", "--timeout must be a whole number", As::scorer},
         {"login --site {site} --user ann --password x", "login failed (auth)", As::loggedOut},
         {"set {id} catch:1:A1 '{fish:'", "not JSON", As::scorer},
         {"set {id} deleted true", "not an entry key", As::scorer},

@@ -41,6 +41,8 @@ class TestServer {
     }
 
     int port() const { return port_; }
+    // The running server's process, for its memory and threads.
+    pid_t pid() const { return pid_; }
     std::string url() const;  // http://127.0.0.1:PORT, no trailing slash
     const std::string& dataFile() const { return dataFile_; }
     const std::string& folder() const { return folder_; }

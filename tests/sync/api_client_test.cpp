@@ -149,6 +149,27 @@ TEST_F(ApiClientTest, HistoryAsksForOnePageAndReadsIt) {
     EXPECT_EQ(test::failureAs<ApiError>(api.history(session(), "c1", "", 0)).kind, ApiErrorKind::server);
 }
 
+TEST_F(ApiClientTest, NewsIsReadWithCareAndAWebsiteWithoutTheWaitIsTold) {
+    answerWith(404, R"({"ok":false,"error":"No such operation."})");
+    ApiError missing = test::failureAs<ApiError>(api.events(session(), {{"c1", 1}}, 25));
+    EXPECT_EQ(missing.kind, ApiErrorKind::server);
+    EXPECT_EQ(missing.status, 404);
+
+    for (const char* body :
+         {R"({"ok":true})", R"({"ok":true,"news":["c1"]})", R"({"ok":true,"news":null})"}) {
+        SCOPED_TRACE(body);
+        answerWith(200, body);
+        EXPECT_EQ(test::failureAs<ApiError>(api.events(session(), {{"c1", 1}}, 25)).kind,
+                  ApiErrorKind::server);
+    }
+
+    // Revisions that are not whole numbers in range are dropped.
+    answerWith(200, R"({"ok":true,"news":{"a":3,"b":"4","c":-1,"d":2.5,"e":null,"f":1e300,"g":7.0}})");
+    EXPECT_EQ(waitFor(api.events(session(), {{"c1", 17}, {"_library", 2}}, 25)),
+              (Revisions{{"a", 3}, {"g", 7}}));
+    EXPECT_EQ(parseJson(lastBody), Json({{"competitions", {{"_library", 2}, {"c1", 17}}}, {"wait", 25}}));
+}
+
 TEST_F(ApiClientTest, HugeAndDeepBodiesAreUnreadable) {
     answerWith(200, R"({"ok":true,"items":[)" + std::string(HttpJsonClient::kMaxReplyBytes, ' ') + "]}");
     EXPECT_EQ(std::string(test::failureAs<ApiError>(api.me(session())).what()), "HTTP 200");

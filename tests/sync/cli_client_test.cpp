@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -336,6 +338,74 @@ TEST_F(CliClientTest, WithoutCredentialStorageTheSessionLastsOneRun) {
     EXPECT_EQ(cli(ann, {"sync"}).status, 1);  // the next run has no session
 
     EXPECT_FALSE(Profile(ann).settings().contains(kSessionKey));
+}
+
+TEST_F(CliClientTest, FollowWaitsForNewsOfACompetitionThenSyncs) {
+    const QString ann = annFolder.path(), ben = benFolder.path();
+    ASSERT_EQ(login(ann, "ann").status, 0);
+    const QString id =
+        QString::fromStdString(cli(ann, {"create", "Volg Toets"}).json()["id"].get<std::string>());
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(login(ben, "ben").status, 0);
+    ASSERT_EQ(cli(ben, {"show", id}).status, 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    CliRun quiet = cli(ben, {"follow", id, "--timeout", "1"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.json(), Json({{"changed", Json::array()}}));
+    EXPECT_GE(clock.elapsed(), 1000);
+
+    QProcess following;
+    following.start(VB_CLI_EXE, {"--profile", ben, "follow", id, "--timeout", "20"});
+    ASSERT_TRUE(following.waitForStarted());
+    following.waitForFinished(1500);  // its wait is open by then
+    ASSERT_EQ(following.state(), QProcess::Running);
+    ASSERT_EQ(cli(ann, {"set", id, "pen:1:A1", "3"}).status, 0);
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    clock.restart();
+    ASSERT_TRUE(following.waitForFinished(10000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(following.exitCode(), 0) << following.readAllStandardError().toStdString();
+    EXPECT_EQ(parseJson(following.readAllStandardOutput().toStdString()), Json({{"changed", {"pen:1:A1"}}}));
+    EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["anglerPenalties"]["A1"], 3);
+
+    // A profile that does not hold it yet has news at once, even without waiting: the whole
+    // competition.
+    QTemporaryDir newcomer;
+    ASSERT_EQ(login(newcomer.path(), "ben").status, 0);
+    CliRun whole = cli(newcomer.path(), {"follow", id, "--timeout", "0"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const Json changed = whole.json()["changed"];
+    for (const char* key : {"meta", "rules", "pen:1:A1"})
+        EXPECT_NE(std::find(changed.begin(), changed.end(), Json(key)), changed.end()) << key;
+
+    EXPECT_NE(cli(ann, {"--help"}).out.find("follow ID [--timeout SECONDS]"), std::string::npos);
+}
+
+TEST_F(CliClientTest, FollowOfflineOrAgainstAWebsiteWithoutTheWaitFails) {
+    const QString ann = annFolder.path();
+    auto website = std::make_unique<test::TestWebsite>(server->url());
+    website->setHandler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != "/api/v1/events") return false;
+        response.status = 404;
+        response.set_content(R"({"ok":false,"error":"No such operation."})", "application/json");
+        return true;
+    });
+    ASSERT_EQ(cli(ann, {"login", "--site", QString::fromStdString(website->url()), "--user", "ann",
+                        "--password", "pw-ann-1"})
+                  .status,
+              0);
+    CliRun without = cli(ann, {"follow", "c-1", "--timeout", "5"});
+    EXPECT_EQ(without.status, 1);
+    EXPECT_EQ(without.out, "");
+    EXPECT_NE(without.err.find("no waiting for news"), std::string::npos) << without.err;
+
+    website.reset();
+    CliRun offline = cli(ann, {"follow", "c-1", "--timeout", "5"});
+    EXPECT_EQ(offline.status, 1);
+    EXPECT_EQ(offline.out, "");
+    EXPECT_NE(offline.err.find("cannot be reached"), std::string::npos) << offline.err;
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ void TestWebsite::passOn(const httplib::Request& request, httplib::Response& res
         return;
     }
     httplib::Client client(upstream_);
+    client.set_read_timeout(60, 0);  // a wait for news is held up to 25 s
     httplib::Headers headers;
     for (const char* name : {"X-Vangbord-Session", "X-Vangbord-Token"})
         if (request.has_header(name)) headers.emplace(name, request.get_header_value(name));
