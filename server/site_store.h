@@ -100,7 +100,6 @@ class SiteStore {
                         std::int64_t since, std::int64_t limit);
     // Every competition (the library aside), last changed first.
     std::vector<CompetitionListing> competitions();
-    Json competitions();
     // The current revision of each of the ids that the site holds (the library included).
     std::map<std::string, std::int64_t> revisions(const std::vector<std::string>& ids);
     // Told of every revision a sync takes in, once it is committed; nullptr: nobody.

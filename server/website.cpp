@@ -154,7 +154,7 @@ Expected<EventsRequest, std::string> readEventsRequest(const Json& body) {
     if (competitions->size() > kMaxWaitedCompetitions)
         return unexpected(std::string("competitions may name at most 10000 competitions."));
     for (const auto& [id, rev] : competitions->items()) {
-        if (id.empty() || id.size() > kMaxIdLength)
+        if (id.empty() || id.size() > kMaxCompetitionIdLength)
             return unexpected(std::string("competitions must name ids of 1 to 200 characters."));
         if (!isWholeNumber(rev) || rev.get<double>() < 0 || rev.get<double>() > 9007199254740991.0)
             return unexpected("competitions." + id + " must be a whole number, 0 or more.");
