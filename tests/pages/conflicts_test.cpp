@@ -21,7 +21,6 @@
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/profile.h"
-#include "sync/test_website.h"
 
 namespace vb::test {
 namespace {
@@ -128,9 +127,7 @@ TEST(ConflictNotices, TheTextFollowsWhatTheWebsiteSaidAndTheEntry) {
 TEST(ConflictNotices, TheScorerWhoseCatchLostIsToldAndCanSendItAgain) {
     TestServer server;
     for (const char* user : {"ann", "ben"}) server.addUser(user, "scorer", kPassword);
-    TestWebsite website(server.url());
-    website.tellAuthors();
-    Scorer ann("ann", website.url()), ben("ben", website.url());
+    Scorer ann("ann", server.url()), ben("ben", server.url());
 
     CompetitionRecord record = makeChampionship({.teams = 4, .catches = false});
     record.id = newUuid();

@@ -110,11 +110,9 @@ TEST_F(CliClientTest, TwoProfilesWorkOnOneCompetition) {
 // Both type the same catch; Ann's is replaced by Ben's, which the website took in after hers.
 // `resolve … mine` sends hers again (Ben is then told), `resolve … theirs` closes Ben's.
 TEST_F(CliClientTest, ConflictsAreListedAndResolvedAsOnThePage) {
-    test::TestWebsite website(server->url());
-    website.tellAuthors();
     const QString ann = annFolder.path(), ben = benFolder.path();
-    ASSERT_EQ(login(ann, "ann", website.url()).status, 0);
-    ASSERT_EQ(login(ben, "ben", website.url()).status, 0);
+    ASSERT_EQ(login(ann, "ann").status, 0);
+    ASSERT_EQ(login(ben, "ben").status, 0);
     const QString id =
         QString::fromStdString(cli(ann, {"create", "Botsing"}).json()["id"].get<std::string>());
     const QString key = "catch:1:A1";

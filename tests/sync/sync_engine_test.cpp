@@ -230,9 +230,7 @@ std::vector<Conflict> conflictsOf(Computer& computer, const std::string& id) {
 // was replaced after she sent it, is told, with Ben's value, name and time. Sending hers again is
 // an edit like any other: it closes her conflict and opens Ben's.
 TEST_F(SyncEngineTest, TheScorerWhoseValueWasReplacedIsToldByWhomAndCanSendHersAgain) {
-    test::TestWebsite website(server->url());
-    website.tellAuthors();
-    auto ann = computer("ann", website.url()), ben = computer("ben", website.url());
+    auto ann = computer("ann"), ben = computer("ben");
     const CompetitionRecord record = newCompetition();
     ann->create(record);
     ann->pass();
@@ -285,7 +283,9 @@ TEST_F(SyncEngineTest, TheScorerWhoseValueWasReplacedIsToldByWhomAndCanSendHersA
 // on with a third value and closes when a merge brings this computer's value back; a full upload
 // is no edit and opens none.
 TEST_F(SyncEngineTest, AConflictFollowsLaterMergesOfItsEntry) {
-    auto ann = computer("ann"), ben = computer("ben");
+    test::TestWebsite website(server->url());
+    website.hideAuthors();
+    auto ann = computer("ann", website.url()), ben = computer("ben", website.url());
     const CompetitionRecord record = newCompetition();
     ann->create(record);
     ann->pass();

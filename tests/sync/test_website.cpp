@@ -64,45 +64,29 @@ void TestWebsite::answer(const httplib::Request& request, httplib::Response& res
     bool authors = false;
     {
         std::lock_guard lock(mutex_);
-        authors = tellAuthors_;
+        authors = hideAuthors_;
     }
     if (authors && request.path == "/api/v1/sync")
-        answerWithAuthors(request, response);
+        answerWithoutAuthors(request, response);
     else
         passOn(request, response);
 }
 
-void TestWebsite::tellAuthors() {
+void TestWebsite::hideAuthors() {
     std::lock_guard lock(mutex_);
-    tellAuthors_ = true;
+    hideAuthors_ = true;
 }
 
-void TestWebsite::answerWithAuthors(const httplib::Request& request, httplib::Response& response) {
+void TestWebsite::answerWithoutAuthors(const httplib::Request& request, httplib::Response& response) {
     passOn(request, response);
-    auto body = parseJson(request.body);
     auto reply = parseJson(response.body);
-    if (response.status != 200 || !body || !body->is_object() || !reply || !reply->is_object()) return;
-    const std::string competition = body->value("competition", "");
-    httplib::Client client(upstream_);
-    const httplib::Headers session{{"X-Vangbord-Session", request.get_header_value("X-Vangbord-Session")}};
-    std::string author;
-    if (auto me = client.Get("/api/v1/me", session))
-        if (auto user = parseJson(me->body); user && user->is_object() && user->contains("user"))
-            author = (*user)["user"].value("name", "");
-
-    std::lock_guard lock(mutex_);
-    // The website takes in a change only when it differs from what it holds.
-    for (const Json& change : body->value("changes", Json::array())) {
-        Change& kept = changes_[{competition, change.value("key", "")}];
-        const std::string value = toJsonText(change.value("value", Json()));
-        if (kept.value != value) kept = {value, author, change.value("time", "")};
-    }
-    for (Json& item : (*reply)["items"]) {
-        auto kept = changes_.find({competition, item.value("key", "")});
-        if (kept == changes_.end()) continue;
-        item["author"] = kept->second.author;
-        item["time"] = kept->second.time;
-    }
+    if (response.status != 200 || !reply || !reply->is_object() || !reply->contains("items")) return;
+    for (Json& item : (*reply)["items"])
+        if (item.is_object()) {
+            item.erase("author");
+            item.erase("time");
+            item.erase("rev");
+        }
     response.set_content(toJsonText(*reply), "application/json");
 }
 

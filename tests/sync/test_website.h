@@ -32,10 +32,9 @@ class TestWebsite {
     // Requests received so far.
     int requests() const { return requests_; }
 
-    // From now on answers sync as a website that keeps who made each change would: every item
-    // of a reply carries the `author` (the user's name) and `time` of the change it took in last
-    // for that key through this website.
-    void tellAuthors();
+    // From now on answers sync as a website that keeps only keys and values would: the items
+    // of a reply lose their `author`, `time` and `rev`.
+    void hideAuthors();
 
     // Holds the next sync request (for `competition`) until release(); arrived() tells when it is held.
     void holdNextSync(const std::string& competition);
@@ -43,14 +42,9 @@ class TestWebsite {
     void release();
 
   private:
-    struct Change {
-        std::string value;  // JSON text
-        std::string author;
-        std::string time;
-    };
 
     void answer(const httplib::Request& request, httplib::Response& response);
-    void answerWithAuthors(const httplib::Request& request, httplib::Response& response);
+    void answerWithoutAuthors(const httplib::Request& request, httplib::Response& response);
 
     std::string upstream_;
     httplib::Server server_;
@@ -64,8 +58,7 @@ class TestWebsite {
     std::string held_;  // competition whose next sync is held
     std::atomic<bool> arrived_{false};
     bool open_ = true;
-    bool tellAuthors_ = false;
-    std::map<std::pair<std::string, std::string>, Change> changes_;  // by competition and key
+    bool hideAuthors_ = false;
 };
 
 }  // namespace vb::test
