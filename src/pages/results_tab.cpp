@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "text/number_format.h"
+#include "text/tie_break_note.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
 #include "controls/segmented.h"
@@ -37,6 +39,26 @@ std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Result* a, const Result* b) { return a->position < b->position; });
     return rows;
+}
+
+// The later of each two neighbours that a tie-breaker separated, by id.
+std::unordered_map<std::string_view, const TieBreak*> laterOfEachPair(const std::vector<TieBreak>& pairs) {
+    std::unordered_map<std::string_view, const TieBreak*> later;
+    for (const TieBreak& pair : pairs) later.emplace(pair.ids[1].view(), &pair);
+    return later;
+}
+
+// A final position, bold; the later of a pair that a tie-breaker separated gets "=" beside it
+// and says which rule decided, for the mouse and for screen readers.
+ResultCell positionCell(double position, const TieBreak* decided, double points, int weightDecimals,
+                        const std::string& lang) {
+    ResultCell cell{number(position), true};
+    if (decided) {
+        cell.note = QStringLiteral("=");
+        cell.noteStyle = ResultCell::Note::muted;
+        cell.explanation = qtText(tieBreakNote(decided->rule, points, decided->values, weightDecimals, lang));
+    }
+    return cell;
 }
 
 }  // namespace
@@ -172,11 +194,14 @@ void ResultsTab::showTeams() {
 
     std::vector<const TeamResult*> teams;
     for (const TeamResult& team : session_.results().teams) teams.push_back(&team);
+    const auto decided = laterOfEachPair(session_.results().tieBreaks.teams);
     std::vector<ResultRow> rows;
     rows.reserve(teams.size());
     for (const TeamResult* team : byPosition(std::move(teams))) {
         ResultRow row{names.team(team->teamId), {}};
-        row.cells.push_back({number(team->position), true});
+        const auto pair = decided.find(team->teamId.view());
+        row.cells.push_back(positionCell(team->position, pair != decided.end() ? pair->second : nullptr,
+                                         team->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {
             if (d >= team->days.size()) {
@@ -214,11 +239,14 @@ void ResultsTab::showIndividual() {
     std::vector<const AnglerResult*> anglers;
     for (const AnglerResult& angler : session_.results().anglers)
         if (angler.fished) anglers.push_back(&angler);
+    const auto decided = laterOfEachPair(session_.results().tieBreaks.individual);
     std::vector<ResultRow> rows;
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
-        row.cells.push_back({number(angler->position), true});
+        const auto pair = decided.find(angler->anglerId.view());
+        row.cells.push_back(positionCell(angler->position, pair != decided.end() ? pair->second : nullptr,
+                                         angler->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         row.cells.push_back({names.team(angler->teamId)});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {
