@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <unordered_map>
 
 #include "frame/app_services.h"
 #include "frame/language.h"
@@ -39,13 +38,6 @@ std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Result* a, const Result* b) { return a->position < b->position; });
     return rows;
-}
-
-// The later of each two neighbours that a tie-breaker separated, by id.
-std::unordered_map<std::string_view, const TieBreak*> laterOfEachPair(const std::vector<TieBreak>& pairs) {
-    std::unordered_map<std::string_view, const TieBreak*> later;
-    for (const TieBreak& pair : pairs) later.emplace(pair.ids[1].view(), &pair);
-    return later;
 }
 
 // A final position, bold; the later of a pair that a tie-breaker separated gets "=" beside it
@@ -194,13 +186,12 @@ void ResultsTab::showTeams() {
 
     std::vector<const TeamResult*> teams;
     for (const TeamResult& team : session_.results().teams) teams.push_back(&team);
-    const auto decided = laterOfEachPair(session_.results().tieBreaks.teams);
     std::vector<ResultRow> rows;
     rows.reserve(teams.size());
     for (const TeamResult* team : byPosition(std::move(teams))) {
         ResultRow row{names.team(team->teamId), {}};
-        const auto pair = decided.find(team->teamId.view());
-        row.cells.push_back(positionCell(team->position, pair != decided.end() ? pair->second : nullptr,
+        row.cells.push_back(positionCell(team->position,
+                                         pairEndingWith(session_.results().tieBreaks.teams, team->teamId),
                                          team->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {
@@ -239,14 +230,13 @@ void ResultsTab::showIndividual() {
     std::vector<const AnglerResult*> anglers;
     for (const AnglerResult& angler : session_.results().anglers)
         if (angler.fished) anglers.push_back(&angler);
-    const auto decided = laterOfEachPair(session_.results().tieBreaks.individual);
     std::vector<ResultRow> rows;
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
-        const auto pair = decided.find(angler->anglerId.view());
-        row.cells.push_back(positionCell(angler->position, pair != decided.end() ? pair->second : nullptr,
-                                         angler->totalPoints, decimals, language.lang()));
+        row.cells.push_back(
+            positionCell(angler->position, pairEndingWith(session_.results().tieBreaks.individual, angler->anglerId),
+                         angler->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         row.cells.push_back({names.team(angler->teamId)});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {

@@ -104,6 +104,13 @@ struct TieBreaks {
     bool operator==(const TieBreaks&) const = default;
 };
 
+// The pair whose later one is `id`, or nullptr: the one that a list marks.
+inline const TieBreak* pairEndingWith(const std::vector<TieBreak>& pairs, std::string_view id) {
+    for (const TieBreak& pair : pairs)
+        if (pair.ids[1] == id) return &pair;
+    return nullptr;
+}
+
 struct Results {
     // Day number → every slot of that day: sub-zones in the day's order, slots in peg order.
     std::map<int, std::vector<SlotResult>> slots;

@@ -283,7 +283,7 @@ constexpr MessageEntry kMessages[] = {
     {"tieBreak_totalFish", "meer vis", "more fish"},
     {"tieBreak_totalWeight", "meer massa", "more weight"},
     {"tieBreak_affiliationNumberDescending", "hoër SAVOF-nr", "higher SAFBAF no."},
-    {"tieBreakFootnote", "{position}= {behind} agter {ahead}: {note}", "{position}= {behind} behind {ahead}: {note}"},
+    {"tieBreakFootnote", "{position}= agter {ahead}: {note}", "{position}= behind {ahead}: {note}"},
     {"penaltyFloorZero", "Dagpunte nie onder 0 nie", "Day points not below 0"},
     {"countBest", "Tel beste hengelaars", "Count best anglers"},
     {"countBestHint", "Leeg = almal tel", "Blank = everyone counts"},
