@@ -234,9 +234,9 @@ void ResultsTab::showIndividual() {
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
-        row.cells.push_back(
-            positionCell(angler->position, pairEndingWith(session_.results().tieBreaks.individual, angler->anglerId),
-                         angler->totalPoints, decimals, language.lang()));
+        row.cells.push_back(positionCell(
+            angler->position, pairEndingWith(session_.results().tieBreaks.individual, angler->anglerId),
+            angler->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         row.cells.push_back({names.team(angler->teamId)});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {

@@ -23,7 +23,9 @@ std::string slugify(std::string_view name);
 // slugify(name), a hyphen and the first 8 characters of the id without its hyphens.
 std::string publishSlug(const CompetitionRecord& record);
 
-// The ResultsDocument (format "vangbord-results", version 1) of a record and its results.
+// The ResultsDocument (format "vangbord-results", version 1) of a record and its results. A
+// team or angler element that a tie-breaker put behind the one before it carries, last, the
+// optional member "tieBreak": {"ahead": that one's name, "rule", "values": [ahead, behind]}.
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
 
 }  // namespace vb

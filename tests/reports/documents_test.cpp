@@ -305,8 +305,8 @@ TEST(ResultDocuments, TheLaterOfTwoThatATieBreakerSeparatedIsMarkedAndFootnoted)
     const std::string all = pdfText(allResultsPdf(record, results, translateIn("en")));
     EXPECT_TRUE(contains(all, "12 v 10") && contains(all, "1.000 v 0.500")) << all;
     const CompetitionRecord tied = tiedCompetition().record();
-    const std::string untied = pdfText(allResultsPdf(tied, computeResults(tied.rules, tied.competition),
-                                                     translateIn("en")));
+    const std::string untied =
+        pdfText(allResultsPdf(tied, computeResults(tied.rules, tied.competition), translateIn("en")));
     EXPECT_FALSE(contains(untied, "Tie-breakers") || contains(untied, "=")) << untied;
 }
 
