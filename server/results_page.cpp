@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "model/record.h"
 #include "publish/board.h"
 #include "text/messages.h"
 #include "text/time_format.h"
+#include "text/tie_break_note.h"
 
 namespace vb::site {
 namespace {
@@ -291,6 +294,42 @@ class ResultsPage {
                 "</td></tr>";
     }
 
+    // The position; the later of two that a tie-breaker separated gets "=", and its note waits
+    // for `tieBreakNotes` under the table.
+    void positionCell(const Json& row) {
+        const std::string position = textOf(member(row, "position"));
+        out_ += "<td class=\"n pos b\">" + escape(position);
+        if (auto note = tieBreakFootnote(row, position)) {
+            out_ += "<span class=\"dim\">=</span>";
+            notes_.push_back(std::move(*note));
+        }
+        out_ += "</td>";
+    }
+
+    // An uploaded document may hold anything: a note only for a known rule and two numbers.
+    std::optional<std::string> tieBreakFootnote(const Json& row, const std::string& position) const {
+        const Json& tieBreak = member(row, "tieBreak");
+        const Json& rule = member(tieBreak, "rule");
+        const Json& values = listOf(tieBreak, "values");
+        const auto points = finiteNumber(member(row, "points"));
+        if (!rule.is_string() || !findMessage("tieBreak_" + rule.get<std::string>()) || values.size() != 2 ||
+            !points)
+            return std::nullopt;
+        const auto ahead = finiteNumber(values[0]), behind = finiteNumber(values[1]);
+        if (!ahead || !behind) return std::nullopt;
+        return translate("tieBreakFootnote",
+                         {{"position", position},
+                          {"ahead", textOf(member(tieBreak, "ahead"))},
+                          {"note", tieBreakNote(rule.get<std::string>(), *points, {*ahead, *behind},
+                                                weightDecimals_, l_.code)}},
+                         l_.code);
+    }
+
+    void tieBreakNotes() {
+        for (const std::string& note : notes_) out_ += "<p class=\"meta\">" + escape(note) + "</p>";
+        notes_.clear();
+    }
+
     // Position, name and total points come first, so a phone shows them without scrolling;
     // the days, fish and weight follow in the scrolling part.
     void tableHead(const char* whoKey) {
@@ -311,8 +350,9 @@ class ResultsPage {
         }
         tableHead("team");
         for (const auto& team : teams) {
-            out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(team, "position"))) +
-                    "</td><td class=\"who\">" + escape(textOf(member(team, "name"))) + "</td>";
+            out_ += "<tr>";
+            positionCell(team);
+            out_ += "<td class=\"who\">" + escape(textOf(member(team, "name"))) + "</td>";
             totalPoints(team);
             const Json& days = listOf(team, "days");
             for (std::size_t i = 0; i < days_.size(); ++i) {
@@ -329,6 +369,7 @@ class ResultsPage {
             fishAndWeight(team);
         }
         out_ += "</tbody></table></div>";
+        tieBreakNotes();
     }
 
     void anglers() {
@@ -340,8 +381,9 @@ class ResultsPage {
         }
         tableHead("angler");
         for (const auto& angler : anglers) {
-            out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(angler, "position"))) +
-                    "</td><td class=\"who\">" + escape(textOf(member(angler, "name")));
+            out_ += "<tr>";
+            positionCell(angler);
+            out_ += "<td class=\"who\">" + escape(textOf(member(angler, "name")));
             if (auto team = textOf(member(angler, "team")); !team.empty())
                 out_ += "<span class=\"sub\">" + escape(team) + "</span>";
             out_ += "</td>";
@@ -359,6 +401,7 @@ class ResultsPage {
             fishAndWeight(angler);
         }
         out_ += "</tbody></table></div>";
+        tieBreakNotes();
     }
 
     // Every angler of the draw, by name, with the peg, zone and sub-zone of each day. The search
@@ -481,6 +524,7 @@ class ResultsPage {
 
     const Json& doc_;
     const Language l_;
+    std::vector<std::string> notes_;  // of the table being written
     int weightDecimals_ = 3;
     std::vector<std::string> days_;
     std::set<std::string> daysWithResults_;

@@ -21,7 +21,6 @@ CompetitionRecord recordArgument(const Invocation& inv, const std::string& comma
     return readRecordFile(files.front());
 }
 
-
 // Rules with issues never build slots; say why nothing changed instead of passing it off as
 // a result.
 void requireValidRules(const CompetitionRecord& record, const std::string& command) {
@@ -85,7 +84,8 @@ int results(const Invocation& inv) {
     Results results = computeResults(rules, record.competition);
     Json out = {{"results", resultsToJson(results)},
                 {"medals", medalsToJson(computeMedals(rules, record.competition, results, lang))},
-                {"trophies", trophiesToJson(computeTrophyStatistics(rules, record.competition, results, 3))}};
+                {"trophies", trophiesToJson(computeTrophyStatistics(rules, record.competition, results, 3))},
+                {"tieBreaks", toJson(results.tieBreaks)}};
     printJson(inv, out);
     return 0;
 }
@@ -97,7 +97,8 @@ const CommandRegistration drawRegistration{
 const CommandRegistration problemsRegistration{
     {"problems", "problems RECORD   draw problems and the teams not in the draw", problems}};
 const CommandRegistration resultsRegistration{
-    {"results", "results RECORD [--lang af|en]   results, medals and trophy statistics", results}};
+    {"results", "results RECORD [--lang af|en]   results, medals, trophy statistics and tie-breaks",
+     results}};
 
 }  // namespace
 }  // namespace vb::cli

@@ -117,7 +117,22 @@ Json unknownMembers(const Json& object, std::initializer_list<std::string_view> 
     return extra;
 }
 
+template <class E, size_t N>
+std::string_view enumName(E value, const EnumName<E> (&names)[N]) {
+    for (const auto& n : names)
+        if (n.value == value) return n.name;
+    return {};
+}
+
 }  // namespace
+
+std::string_view tieBreakerName(IndividualTieBreaker tieBreaker) {
+    return enumName(tieBreaker, kIndividualTieBreakers);
+}
+
+std::string_view tieBreakerName(TeamTieBreaker tieBreaker) {
+    return enumName(tieBreaker, kTeamTieBreakers);
+}
 
 RuleSet::RuleSet(Json document) : doc_(document.is_object() ? std::move(document) : Json::object()) {}
 

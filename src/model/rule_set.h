@@ -149,6 +149,9 @@ struct RuleView {
 };
 
 RuleView viewRules(const RuleSet& rules);
+// A tie-breaker's name as the rules write it ("totalFish"); static text.
+std::string_view tieBreakerName(IndividualTieBreaker tieBreaker);
+std::string_view tieBreakerName(TeamTieBreaker tieBreaker);
 // Just `catch.groups` as typed values (what the catch-by-column helpers need).
 std::vector<CatchGroup> catchGroups(const RuleSet& rules);
 

@@ -15,6 +15,7 @@
 #include "pages/follow_changes.h"
 #include "text/messages.h"
 #include "text/number_format.h"
+#include "text/tie_break_note.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
 #include "controls/segmented.h"
@@ -44,6 +45,19 @@ std::vector<const Result*> byPosition(std::vector<const Result*> rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Result* a, const Result* b) { return a->position < b->position; });
     return rows;
+}
+
+// A final position, bold; the later of a pair that a tie-breaker separated gets "=" beside it
+// and says which rule decided, for the mouse and for screen readers.
+ResultCell positionCell(double position, const TieBreak* decided, double points, int weightDecimals,
+                        const std::string& lang) {
+    ResultCell cell{number(position), true};
+    if (decided) {
+        cell.note = QStringLiteral("=");
+        cell.noteStyle = ResultCell::Note::muted;
+        cell.explanation = qtText(tieBreakNote(decided->rule, points, decided->values, weightDecimals, lang));
+    }
+    return cell;
 }
 
 }  // namespace
@@ -234,7 +248,9 @@ void ResultsTab::showTeams() {
     rows.reserve(teams.size());
     for (const TeamResult* team : byPosition(std::move(teams))) {
         ResultRow row{names.team(team->teamId), {}};
-        row.cells.push_back({number(team->position), true});
+        row.cells.push_back(positionCell(team->position,
+                                         pairEndingWith(session_.results().tieBreaks.teams, team->teamId),
+                                         team->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {
             if (d >= team->days.size()) {
@@ -276,7 +292,9 @@ void ResultsTab::showIndividual() {
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
-        row.cells.push_back({number(angler->position), true});
+        row.cells.push_back(positionCell(
+            angler->position, pairEndingWith(session_.results().tieBreaks.individual, angler->anglerId),
+            angler->totalPoints, decimals, language.lang()));
         row.cells.push_back({row.name});
         row.cells.push_back({names.team(angler->teamId)});
         for (std::size_t d = 0; d < competition.days.size(); ++d) {

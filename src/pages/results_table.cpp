@@ -217,6 +217,9 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             return static_cast<int>(cell.noteStyle);
         case kBoldRole:
             return cell.bold;
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return cell.explanation.isEmpty() ? QVariant() : QVariant(cell.explanation);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (columns_[column].rightAligned ? Qt::AlignRight : Qt::AlignLeft));

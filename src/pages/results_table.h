@@ -44,6 +44,7 @@ struct ResultCell {
     QString note;  // shown after the text in small type: "(2)" beside day points, "−2" for a penalty
     Note noteStyle = Note::none;
     bool bold = false;
+    QString explanation;  // the cell's tooltip and accessible description; none when empty
 
     bool operator==(const ResultCell&) const = default;
 };

@@ -116,17 +116,28 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
         if (hasCatches(day)) daysWithResults.push_back(day.day);
     }
 
+    // The later of two that a tie-breaker separated says whom it stands behind and why.
+    auto addTieBreak = [](Json& row, const TieBreak* pair, const std::string& aheadName) {
+        if (!pair) return;
+        row["tieBreak"] = Json{{"ahead", aheadName},
+                               {"rule", pair->rule},
+                               {"values", Json::array({round3(pair->values[0]), round3(pair->values[1])})}};
+    };
+
     Json teamRows = Json::array();
     for (const TeamResult* team : byPosition(results.teams)) {
         Json teamDays = Json::array();
         for (const TeamDayResult& d : team->days)
             teamDays.push_back(Json{{"points", round3(d.points)}, {"position", d.position}});
-        teamRows.push_back(Json{{"position", team->position},
-                                {"name", teamName(team->teamId)},
-                                {"days", std::move(teamDays)},
-                                {"fish", team->totalFish},
-                                {"weightKg", round3(team->totalWeightKg)},
-                                {"points", round3(team->totalPoints)}});
+        Json row{{"position", team->position},
+                 {"name", teamName(team->teamId)},
+                 {"days", std::move(teamDays)},
+                 {"fish", team->totalFish},
+                 {"weightKg", round3(team->totalWeightKg)},
+                 {"points", round3(team->totalPoints)}};
+        const TieBreak* pair = pairEndingWith(results.tieBreaks.teams, team->teamId);
+        addTieBreak(row, pair, pair ? teamName(pair->ids[0].view()) : std::string());
+        teamRows.push_back(std::move(row));
     }
 
     Json anglerRows = Json::array();
@@ -141,13 +152,18 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
             else
                 anglerDays.push_back(nullptr);
         }
-        anglerRows.push_back(Json{{"position", angler->position},
-                                  {"name", known ? known->name : std::string()},
-                                  {"team", teamName(angler->teamId)},
-                                  {"days", std::move(anglerDays)},
-                                  {"fish", angler->totalFish},
-                                  {"weightKg", round3(angler->totalWeightKg)},
-                                  {"points", round3(angler->totalPoints)}});
+        Json row{{"position", angler->position},
+                 {"name", known ? known->name : std::string()},
+                 {"team", teamName(angler->teamId)},
+                 {"days", std::move(anglerDays)},
+                 {"fish", angler->totalFish},
+                 {"weightKg", round3(angler->totalWeightKg)},
+                 {"points", round3(angler->totalPoints)}};
+        if (const TieBreak* pair = pairEndingWith(results.tieBreaks.individual, angler->anglerId)) {
+            auto ahead = anglers.find(pair->ids[0].view());
+            addTieBreak(row, pair, ahead == anglers.end() ? std::string() : ahead->second->name);
+        }
+        anglerRows.push_back(std::move(row));
     }
 
     Json draw = Json::array();

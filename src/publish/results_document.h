@@ -26,7 +26,9 @@ std::string publishSlug(const CompetitionRecord& record);
 // The address anglers open on their phones: the site without trailing slashes, "/c/" and the slug.
 std::string phonePageAddress(std::string_view siteUrl, std::string_view slug);
 
-// The ResultsDocument (format "vangbord-results", version 1) of a record and its results.
+// The ResultsDocument (format "vangbord-results", version 1) of a record and its results. A
+// team or angler element that a tie-breaker put behind the one before it carries, last, the
+// optional member "tieBreak": {"ahead": that one's name, "rule", "values": [ahead, behind]}.
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
 
 }  // namespace vb

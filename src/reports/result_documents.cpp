@@ -1,6 +1,10 @@
 // The papers of the results: team results, merit list, trophy list and medals.
 
+#include <algorithm>
+#include <functional>
+
 #include "text/number_format.h"
+#include "text/tie_break_note.h"
 #include "model/vocabulary.h"
 #include "reports/document_support.h"
 #include "reports/documents.h"
@@ -24,6 +28,58 @@ std::string joinedNonEmpty(const std::vector<std::string>& parts) {
     return out;
 }
 
+// The later of each two that a tie-breaker separated: its position is printed with "=" after
+// it, and a footnote under the table says whom it stands behind and why.
+class TieBreakFootnotes {
+  public:
+    // `nameOf(id)` is the name the table prints for an id.
+    TieBreakFootnotes(const std::vector<TieBreak>& pairs, std::function<std::string(std::string_view)> nameOf)
+        : pairs_(pairs), nameOf_(std::move(nameOf)) {}
+
+    // The position as printed; a marked one keeps its footnote for `print`.
+    std::string position(const ReportDocument& doc, const RuleView& rules, double position,
+                         std::string_view id, double points) {
+        const TieBreak* pair = pairEndingWith(pairs_, id);
+        if (!pair) return formatNumber(position);
+        notes_.push_back(doc.translate(
+            "tieBreakFootnote",
+            {{"position", formatNumber(position)},
+             {"ahead", nameOf_(pair->ids[0].view())},
+             {"note", tieBreakNote(pair->rule, points, pair->values, rules.weightDecimals, doc.lang())}}));
+        return formatNumber(position) + "=";
+    }
+
+    // Under the heading "Tie-breakers" in two columns, each filled top to bottom; the heading
+    // is repeated where the notes run onto a new page.
+    void print(ReportDocument& doc) const {
+        constexpr double kStep = 3.2;
+        constexpr double kGap = 4;
+        const double width = (doc.contentWidth() - kGap) / 2;
+        for (std::size_t next = 0; next < notes_.size();) {
+            if (doc.y + 2 * kStep > ReportDocument::kBottomLimit) doc.newPage();
+            doc.setFont({true, 7.5});
+            doc.text(doc.translate("tieBreakers"), ReportDocument::kMargin, doc.y, Rgb::grey(60));
+            doc.y += kStep + 0.6;
+            const auto rows = static_cast<std::size_t>((ReportDocument::kBottomLimit - doc.y) / kStep) + 1;
+            const std::size_t count = std::min(notes_.size() - next, 2 * rows);
+            const std::size_t perColumn = (count + 1) / 2;
+            doc.setFont({false, 7});
+            for (std::size_t i = 0; i < count; ++i) {
+                const double x = ReportDocument::kMargin + (i < perColumn ? 0 : width + kGap);
+                const double y = doc.y + static_cast<double>(i % perColumn) * kStep;
+                doc.text(doc.fit(notes_[next + i], width), x, y, Rgb::grey(60));
+            }
+            doc.y += static_cast<double>(perColumn) * kStep + 2;
+            next += count;
+        }
+    }
+
+  private:
+    const std::vector<TieBreak>& pairs_;
+    std::function<std::string(std::string_view)> nameOf_;
+    std::vector<std::string> notes_;
+};
+
 void teamResultsTable(ReportDocument& doc, const Results& results, const RuleView& rules,
                       const DocumentNames& names) {
     const auto& days = doc.record().competition.days;
@@ -34,9 +90,12 @@ void teamResultsTable(ReportDocument& doc, const Results& results, const RuleVie
     table.columns.push_back({doc.translate("fish"), 12, Align::right});
     table.columns.push_back({doc.translate("pdfWeight"), 18, Align::right});
     table.columns.push_back({doc.translate("points"), 14, Align::right, true});
+    TieBreakFootnotes footnotes(results.tieBreaks.teams,
+                                [&](std::string_view id) { return names.teamName(id); });
     for (const TeamResult* team : byPosition(results.teams)) {
         TableRow row;
-        row.cells.emplace_back(formatNumber(team->position));
+        row.cells.emplace_back(
+            footnotes.position(doc, rules, team->position, team->teamId, team->totalPoints));
         row.cells.emplace_back(names.teamName(team->teamId));
         for (size_t d = 0; d < days.size(); ++d) {
             if (d < team->days.size())
@@ -55,6 +114,7 @@ void teamResultsTable(ReportDocument& doc, const Results& results, const RuleVie
     doc.text(doc.translate("pdfTeamNote", {{"bonus", rules.team.bonusLabel}}), ReportDocument::kMargin,
              doc.y - 1, Rgb::grey(110));
     doc.y += 4;
+    footnotes.print(doc);
 }
 
 void meritListTable(ReportDocument& doc, const Results& results, const RuleView& rules,
@@ -69,10 +129,13 @@ void meritListTable(ReportDocument& doc, const Results& results, const RuleView&
     table.columns.push_back({doc.translate("fish"), 11, Align::right});
     table.columns.push_back({doc.translate("pdfWeight"), 17, Align::right});
     table.columns.push_back({doc.translate("points"), 13, Align::right, true});
+    TieBreakFootnotes footnotes(results.tieBreaks.individual,
+                                [&](std::string_view id) { return names.anglerName(id); });
     for (const AnglerResult* angler : byPosition(results.anglers)) {
         if (!angler->fished) continue;
         TableRow row;
-        row.cells.emplace_back(formatNumber(angler->position));
+        row.cells.emplace_back(
+            footnotes.position(doc, rules, angler->position, angler->anglerId, angler->totalPoints));
         row.cells.emplace_back(names.anglerName(angler->anglerId));
         row.cells.emplace_back(names.affiliationNo(angler->anglerId));
         row.cells.emplace_back(names.teamName(angler->teamId));
@@ -84,6 +147,7 @@ void meritListTable(ReportDocument& doc, const Results& results, const RuleView&
         table.rows.push_back(std::move(row));
     }
     doc.table(table);
+    footnotes.print(doc);
 }
 
 }  // namespace

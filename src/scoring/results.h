@@ -5,9 +5,11 @@
 // Every figure is an unrounded double; fish counts are doubles too so that sums never
 // overflow. Positions start at 1 for the best and may be halves under `averaged`.
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/id_text.h"
@@ -84,11 +86,37 @@ struct TeamResult {
     bool operator==(const TeamResult&) const = default;
 };
 
+// Two neighbours of the final order with equal total points whose order a tie-breaker
+// decided: the first tie-breaker of the rules whose values differ.
+struct TieBreak {
+    std::array<IdText, 2> ids;  // the one ahead first
+    std::array<double, 2> positions;
+    std::string_view rule;  // the tie-breaker's name as the rules write it (static text)
+    std::array<double, 2> values;
+
+    bool operator==(const TieBreak&) const = default;
+};
+
+struct TieBreaks {
+    std::vector<TieBreak> teams;
+    std::vector<TieBreak> individual;
+
+    bool operator==(const TieBreaks&) const = default;
+};
+
+// The pair whose later one is `id`, or nullptr: the one that a list marks.
+inline const TieBreak* pairEndingWith(const std::vector<TieBreak>& pairs, std::string_view id) {
+    for (const TieBreak& pair : pairs)
+        if (pair.ids[1] == id) return &pair;
+    return nullptr;
+}
+
 struct Results {
     // Day number → every slot of that day: sub-zones in the day's order, slots in peg order.
     std::map<int, std::vector<SlotResult>> slots;
     std::vector<AnglerResult> anglers;  // competition's angler order
     std::vector<TeamResult> teams;      // competition's team order
+    TieBreaks tieBreaks;                // in final order
 
     bool operator==(const Results&) const = default;
 };

@@ -87,6 +87,17 @@ Json resultsToJson(const Results& results) {
     return {{"slots", std::move(slots)}, {"anglers", list(results.anglers)}, {"teams", list(results.teams)}};
 }
 
+Json toJson(const TieBreak& tieBreak) {
+    return {{"ids", Json::array({tieBreak.ids[0], tieBreak.ids[1]})},
+            {"positions", Json::array({tieBreak.positions[0], tieBreak.positions[1]})},
+            {"rule", tieBreak.rule},
+            {"values", Json::array({tieBreak.values[0], tieBreak.values[1]})}};
+}
+
+Json toJson(const TieBreaks& tieBreaks) {
+    return {{"teams", list(tieBreaks.teams)}, {"individual", list(tieBreaks.individual)}};
+}
+
 Json toJson(const Medallist& medallist) {
     return {{"medal", medalName(medallist.medal)}, {"result", toJson(medallist.result)}};
 }

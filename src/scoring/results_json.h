@@ -1,5 +1,5 @@
 #pragma once
-// JSON forms of results, medals and trophy statistics, with the member names and orders of
+// JSON forms of results, tie-breaks, medals and trophy statistics, with the member names and orders of
 // the types (the CLI prints them; publishing and tests read them).
 
 #include <optional>
@@ -14,8 +14,11 @@ Json toJson(const AnglerDayResult& day);
 Json toJson(const AnglerResult& angler);
 Json toJson(const TeamDayResult& day);
 Json toJson(const TeamResult& team);
-// `slots` is an object keyed by the day number as text.
+// `slots` is an object keyed by the day number as text. The tie-breaks have a form of their own.
 Json resultsToJson(const Results& results);
+Json toJson(const TieBreak& tieBreak);
+// {"teams": [...], "individual": [...]}, each {"ids", "positions", "rule", "values"}.
+Json toJson(const TieBreaks& tieBreaks);
 
 Json toJson(const Medallist& medallist);
 Json toJson(const CategoryMedals& category);

@@ -146,7 +146,9 @@ class DayCatches {
     explicit DayCatches(const OrderedMap<CatchEntry>& catches) : catches_(catches) {}
 
     const CatchEntry* of(std::string_view id) {
-        const auto at = [&](std::size_t position) -> const auto& { return *(catches_.begin() + position); };
+        const auto at = [&](std::size_t position) -> const auto& {
+            return *(catches_.begin() + position);
+        };
         if (next_ < catches_.size() && at(next_).first == id) return &at(next_++).second;
         // A filler repeats the peg just scored.
         if (next_ > 0 && at(next_ - 1).first == id) return &at(next_ - 1).second;
@@ -234,8 +236,8 @@ void renew(T& item, M T::*kept) {
 // Scores one sub-zone into `out`, one result per slot (whatever `out` held is replaced), and
 // sets, per slot, the angler's position in the angler table in `anglerOfSlot` (kNone for
 // other slots and unknown anglers).
-void placeSlots(const RuleView& rules, DayLookup& day, const AnglerTable& anglers,
-                const SubZone& subZone, std::span<SlotResult> out, std::span<std::size_t> anglerOfSlot) {
+void placeSlots(const RuleView& rules, DayLookup& day, const AnglerTable& anglers, const SubZone& subZone,
+                std::span<SlotResult> out, std::span<std::size_t> anglerOfSlot) {
     for (std::size_t i = 0; i < subZone.slots.size(); ++i) {
         const Slot& slot = subZone.slots[i];
         // Every member is set: `out` may hold an earlier computation's slots.
@@ -461,23 +463,95 @@ int comparePoints(const Scoring& scoring, double a, double b) {
     return scoring.descending ? higherFirst(a, b) : lowerFirst(a, b);
 }
 
-// Teams compare small keys gathered once, not the results spread over the heap.
+// Rankings compare small keys gathered once, not the results spread over the heap.
 struct TeamKey {
     double points, fish, weightKg;
 };
+struct AnglerKey {
+    bool fished;
+    double points, fish, weightKg, affiliationNo;
+};
+
+// What a tie-breaker compares, higher first.
+double tieBreakerValue(TeamTieBreaker tieBreaker, const TeamKey& key) {
+    return tieBreaker == TeamTieBreaker::totalFish ? key.fish : key.weightKg;
+}
+double tieBreakerValue(IndividualTieBreaker tieBreaker, const AnglerKey& key) {
+    switch (tieBreaker) {
+        case IndividualTieBreaker::totalFish:
+            return key.fish;
+        case IndividualTieBreaker::totalWeight:
+            return key.weightKg;
+        case IndividualTieBreaker::affiliationNumberDescending:
+            break;
+    }
+    return key.affiliationNo;
+}
+
+// The first of `tieBreakers` whose values of a and b differ, or null.
+template <class TieBreaker, class Key>
+std::optional<TieBreaker> decidingTieBreaker(const std::vector<TieBreaker>& tieBreakers, const Key& a,
+                                             const Key& b) {
+    for (TieBreaker tieBreaker : tieBreakers)
+        if (higherFirst(tieBreakerValue(tieBreaker, a), tieBreakerValue(tieBreaker, b)) != 0)
+            return tieBreaker;
+    return std::nullopt;
+}
+
+template <class TieBreaker, class Key>
+int compareByTieBreakers(const std::vector<TieBreaker>& tieBreakers, const Key& a, const Key& b) {
+    std::optional<TieBreaker> decided = decidingTieBreaker(tieBreakers, a, b);
+    return decided ? higherFirst(tieBreakerValue(*decided, a), tieBreakerValue(*decided, b)) : 0;
+}
+
+// Equal before any tie-breaker: equal points, and for anglers, both fished or neither did.
+bool equalBeforeTieBreakers(const Scoring& scoring, const TeamKey& a, const TeamKey& b) {
+    return comparePoints(scoring, a.points, b.points) == 0;
+}
+bool equalBeforeTieBreakers(const Scoring& scoring, const AnglerKey& a, const AnglerKey& b) {
+    return a.fished == b.fished && comparePoints(scoring, a.points, b.points) == 0;
+}
+
+int compareTeams(const Scoring& scoring, const TeamKey& a, const TeamKey& b) {
+    if (int c = comparePoints(scoring, a.points, b.points)) return c;
+    return compareByTieBreakers(scoring.rules.team.tieBreakers, a, b);
+}
+
+// The anglers who fished rank ahead of the others before any points count.
+int compareAnglers(const Scoring& scoring, const AnglerKey& a, const AnglerKey& b) {
+    if (a.fished != b.fished) return a.fished ? -1 : 1;
+    if (int c = comparePoints(scoring, a.points, b.points)) return c;
+    return compareByTieBreakers(scoring.rules.individual.tieBreakers, a, b);
+}
 
 std::vector<double> rankTeams(const Scoring& scoring, const std::vector<TeamKey>& keys,
                               EqualPositions equal) {
-    auto compare = [&](const TeamKey& a, const TeamKey& b) {
-        if (int c = comparePoints(scoring, a.points, b.points)) return c;
-        for (TeamTieBreaker tieBreaker : scoring.rules.team.tieBreakers) {
-            int c = tieBreaker == TeamTieBreaker::totalFish ? higherFirst(a.fish, b.fish)
-                                                            : higherFirst(a.weightKg, b.weightKg);
-            if (c != 0) return c;
-        }
-        return 0;
-    };
+    auto compare = [&](const TeamKey& a, const TeamKey& b) { return compareTeams(scoring, a, b); };
     return rankWithTies(keys, compare, equal);
+}
+
+// The neighbours of the final order (by position, ties in list order) that only a tie-breaker
+// separated; `id(i)` is the id of item i.
+template <class TieBreaker, class Key, class Id>
+void listTieBreaks(const Scoring& scoring, const std::vector<TieBreaker>& tieBreakers,
+                   const std::vector<Key>& keys, const std::vector<double>& positions, Id id,
+                   std::vector<TieBreak>& out) {
+    out.clear();
+    std::vector<std::size_t> order(positions.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const Key& a = keys[order[i - 1]];
+        const Key& b = keys[order[i]];
+        if (!equalBeforeTieBreakers(scoring, a, b)) continue;
+        std::optional<TieBreaker> decided = decidingTieBreaker(tieBreakers, a, b);
+        if (!decided) continue;  // tied after every tie-breaker
+        out.push_back({{id(order[i - 1]), id(order[i])},
+                       {positions[order[i - 1]], positions[order[i]]},
+                       tieBreakerName(*decided),
+                       {tieBreakerValue(*decided, a), tieBreakerValue(*decided, b)}});
+    }
 }
 
 // The day positions of the teams on day `k`.
@@ -512,11 +586,6 @@ void totalAndRank(const Scoring& scoring, Results& results) {
         }
     }
 
-    // Rankings compare small keys gathered once, not the results spread over the heap.
-    struct AnglerKey {
-        bool fished;
-        double points, fish, weightKg, affiliationNo;
-    };
     std::vector<AnglerKey> anglerKeys;
     anglerKeys.reserve(results.anglers.size());
     for (std::size_t i = 0; i < results.anglers.size(); ++i) {
@@ -524,28 +593,12 @@ void totalAndRank(const Scoring& scoring, Results& results) {
         anglerKeys.push_back({result.fished, result.totalPoints, result.totalFish, result.totalWeightKg,
                               static_cast<double>(scoring.competition.anglers[i].affiliationNo.value_or(0))});
     }
-    auto compareAnglers = [&](const AnglerKey& a, const AnglerKey& b) {
-        if (a.fished != b.fished) return a.fished ? -1 : 1;
-        if (int c = comparePoints(scoring, a.points, b.points)) return c;
-        for (IndividualTieBreaker tieBreaker : rules.individual.tieBreakers) {
-            int c = 0;
-            switch (tieBreaker) {
-                case IndividualTieBreaker::totalFish:
-                    c = higherFirst(a.fish, b.fish);
-                    break;
-                case IndividualTieBreaker::totalWeight:
-                    c = higherFirst(a.weightKg, b.weightKg);
-                    break;
-                case IndividualTieBreaker::affiliationNumberDescending:
-                    c = higherFirst(a.affiliationNo, b.affiliationNo);
-                    break;
-            }
-            if (c != 0) return c;
-        }
-        return 0;
-    };
-    std::vector<double> positions = rankWithTies(anglerKeys, compareAnglers, rules.individual.equalPositions);
+    auto compare = [&](const AnglerKey& a, const AnglerKey& b) { return compareAnglers(scoring, a, b); };
+    std::vector<double> positions = rankWithTies(anglerKeys, compare, rules.individual.equalPositions);
     for (std::size_t i = 0; i < positions.size(); ++i) results.anglers[i].position = positions[i];
+    listTieBreaks(
+        scoring, rules.individual.tieBreakers, anglerKeys, positions,
+        [&](std::size_t i) { return results.anglers[i].anglerId; }, results.tieBreaks.individual);
 
     std::vector<TeamKey> teamKeys;
     teamKeys.reserve(results.teams.size());
@@ -553,6 +606,9 @@ void totalAndRank(const Scoring& scoring, Results& results) {
         teamKeys.push_back({team.totalPoints, team.totalFish, team.totalWeightKg});
     positions = rankTeams(scoring, teamKeys, rules.team.overallEqualPositions);
     for (std::size_t t = 0; t < positions.size(); ++t) results.teams[t].position = positions[t];
+    listTieBreaks(
+        scoring, rules.team.tieBreakers, teamKeys, positions,
+        [&](std::size_t t) { return results.teams[t].teamId; }, results.tieBreaks.teams);
 }
 
 // Whether `results` is laid out as a computation of `competition` would lay it out: the same

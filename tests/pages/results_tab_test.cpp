@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 #include "accessibility.h"
@@ -88,11 +89,18 @@ ExpectedTables expectedTables(const CompetitionRecord& record, const std::string
             if (angler.id == id.view()) return angler.name;
         return id.str();
     };
+    // The later of two that a tie-breaker separated is marked beside its position.
+    auto position = [](double value, const IdText& id, const std::vector<TieBreak>& pairs) {
+        const bool later =
+            std::any_of(pairs.begin(), pairs.end(), [&](const TieBreak& pair) { return pair.ids[1] == id; });
+        return formatNumber(value) + (later ? " =" : "");
+    };
     ExpectedTables out;
     std::vector<TeamResult> teams = results.teams;
     std::stable_sort(teams.begin(), teams.end(), [](auto& a, auto& b) { return a.position < b.position; });
     for (const TeamResult& team : teams) {
-        std::vector<std::string> row{formatNumber(team.position), teamName(team.teamId)};
+        std::vector<std::string> row{position(team.position, team.teamId, results.tieBreaks.teams),
+                                     teamName(team.teamId)};
         for (const TeamDayResult& day : team.days)
             row.push_back(formatNumber(day.points) + " (" + formatNumber(day.position) + ")");
         row.insert(row.end(), {formatNumber(team.totalFish), formatWeight(team.totalWeightKg, decimals),
@@ -105,8 +113,8 @@ ExpectedTables expectedTables(const CompetitionRecord& record, const std::string
     std::stable_sort(anglers.begin(), anglers.end(),
                      [](auto& a, auto& b) { return a.position < b.position; });
     for (const AnglerResult& angler : anglers) {
-        std::vector<std::string> row{formatNumber(angler.position), anglerName(angler.anglerId),
-                                     teamName(angler.teamId)};
+        std::vector<std::string> row{position(angler.position, angler.anglerId, results.tieBreaks.individual),
+                                     anglerName(angler.anglerId), teamName(angler.teamId)};
         for (const AnglerDayResult& day : angler.days)
             row.push_back((day.peg ? formatNumber(day.points) : "–") +
                           (day.penalty != 0 ? " −" + formatNumber(day.penalty) : ""));
@@ -290,6 +298,64 @@ TEST_F(ResultsTabTest, EqualPositionsDaysWithoutAPegAndPenaltiesShowAsTheyShould
         EXPECT_EQ(teams, expected.teams);
         EXPECT_EQ(anglers, expected.individual);
     }
+}
+
+// Alfa and Bravo have 5 points each, Alfa with 12 fish to Bravo's 10; of the anglers, three
+// pairs have equal points: two decided by fish, the last by weight.
+CompetitionRecord tieBreakRecord() {
+    ScoringFixture f;
+    f.team("t1", "Alfa");
+    f.team("t2", "Bravo");
+    f.team("t3", "Charlie");
+    for (const char* id : {"a1", "a2", "b1", "b2", "c1", "c2"})
+        f.angler(id, std::string("t") + (id[0] == 'a' ? "1" : id[0] == 'b' ? "2" : "3")).name = id;
+    f.subZone(1, "A", {"a1", "b1", "c1"});
+    f.subZone(1, "B", {"a2", "b2", "c2"});
+    f.caught(1, "a1", 8, 4);
+    f.caught(1, "b1", 6, 3);
+    f.caught(1, "c1", 1, 0.5);
+    f.caught(1, "b2", 4, 6);
+    f.caught(1, "a2", 4, 2);
+    f.caught(1, "c2", 1, 1);
+    return createRecord("Uitklophoue", rulesWith({}), f.competition);
+}
+
+TEST_F(ResultsTabTest, TheLaterOfTwoThatATieBreakerSeparatedIsMarkedAndExplained) {
+    // A tooltip that slides in is not visible yet when asked.
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    open(tieBreakRecord());
+    ResultsTable* teams = table("teamResultsTable");
+    EXPECT_EQ(column(texts(teams), 0), (std::vector<std::string>{"1", "2 =", "3"}));
+    // What the mouse shows and a screen reader reads of a cell.
+    auto explained = [](ResultsTable* view, int row) {
+        const QRect cell = view->visualRect(view->model().index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        QApplication::sendEvent(view->viewport(), &help);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
+        const std::string described =
+            stdText(node->tableInterface()->cellAt(row, 0)->text(QAccessible::Description));
+        EXPECT_EQ(stdText(QToolTip::isVisible() ? QToolTip::text() : QString()), described) << row;
+        return described;
+    };
+    EXPECT_EQ(explained(teams, 1), "5 punte elk; meer vis: 12 teen 10");
+    EXPECT_EQ(explained(teams, 0), "");
+    language().setLang("en");
+    EXPECT_EQ(explained(teams, 1), "5 points each; more fish: 12 v 10");
+
+    chooseSegment(1);
+    ResultsTable* anglers = table("individualTable");
+    EXPECT_EQ(column(texts(anglers), 1), (std::vector<std::string>{"a1", "b2", "b1", "a2", "c2", "c1"}));
+    EXPECT_EQ(column(texts(anglers), 0), (std::vector<std::string>{"1", "2 =", "3", "4 =", "5", "6 ="}));
+    EXPECT_EQ(explained(anglers, 3), "2 points each; more fish: 6 v 4");
+    EXPECT_EQ(explained(anglers, 5), "1 point each; more weight: 1.000 v 0.500");
+
+    // A penalty leaves c1 behind on points: no mark, no explanation.
+    session().apply(edit::SetAnglerPenalty{1, "c1", 1});
+    EXPECT_EQ(column(texts(anglers), 0), (std::vector<std::string>{"1", "2 =", "3", "4 =", "5", "6"}));
+    EXPECT_EQ(explained(anglers, 5), "");
+    language().setLang("af");
 }
 
 TEST_F(ResultsTabTest, MedalsFollowTheRulesAndTheWarningNamesAnglersWithoutACategory) {

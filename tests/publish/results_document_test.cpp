@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scoring/scoring_engine.h"
+#include "scoring/scoring_fixture.h"
 
 namespace vb {
 namespace {
@@ -151,6 +152,33 @@ TEST(ResultsDocument, NamesZoneWinnersHeaviestFishAndTimeZone) {
     record.competition.timeZone = "Europe/London";
     doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
     EXPECT_EQ(doc["timeZone"], "Europe/London");
+}
+
+// The later of two that a tie-breaker separated carries, last, whom it stands behind and why;
+// weights rounded as elsewhere in the document.
+TEST(ResultsDocument, TheLaterOfATieBreakSaysWhomItStandsBehindAndWhy) {
+    test::ScoringFixture f;
+    f.team("t1", "Spoor");
+    f.team("t2", "Hoek");
+    f.angler("a", "t1").name = "Anna";
+    f.angler("b", "t2").name = "Bea";
+    f.subZone(1, "A", {"a"});
+    f.subZone(1, "B", {"b"});
+    f.caught(1, "a", 2, 1.23456);
+    f.caught(1, "b", 2, 1.2);
+    CompetitionRecord record = smallCompetition();
+    record.competition = f.competition;
+    const Json doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
+
+    EXPECT_FALSE(doc["teams"][0].contains("tieBreak"));
+    EXPECT_EQ(toJsonText(doc["teams"][1]["tieBreak"]),
+              R"({"ahead":"Spoor","rule":"totalWeight","values":[1.235,1.2]})");
+    std::vector<std::string> members;
+    for (const auto& [name, value] : doc["anglers"][1].items()) members.push_back(name);
+    EXPECT_EQ(members, (std::vector<std::string>{"position", "name", "team", "days", "fish", "weightKg",
+                                                 "points", "tieBreak"}));
+    EXPECT_EQ(doc["anglers"][1]["tieBreak"]["ahead"], "Anna");
+    EXPECT_EQ(doc["anglers"][1]["tieBreak"]["rule"], "totalWeight");
 }
 
 }  // namespace

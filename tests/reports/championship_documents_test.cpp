@@ -82,15 +82,16 @@ TEST_P(ChampionshipDocuments, EveryDocumentReadsBack) {
             EXPECT_TRUE(font == "Helvetica|Type 1|WinAnsi|no|no" ||
                         font == "Helvetica-Bold|Type 1|WinAnsi|no|no")
                 << font;
-        // A page without the page header is one onto which a table ran over: its heads
-        // stand at the top.
+        // A page without the page header is one onto which a table ran over, or the
+        // tie-breaks under it: its heads, or their heading, stand at the top.
         const auto words = pdf.words();
         const std::string head = translate(document.head, Json::object());
+        const std::string tieBreaks = translate("tieBreakers", Json::object());
         for (size_t i = 0; i < pages.size(); ++i) {
             if (pages[i].find(record.name) != std::string::npos) continue;
             const int page = static_cast<int>(i) + 1;
             const bool headAtTop = std::any_of(words.begin(), words.end(), [&](const test::PdfWord& w) {
-                return w.page == page && w.text == head && w.top < 40;
+                return w.page == page && (w.text == head || w.text == tieBreaks) && w.top < 40;
             });
             EXPECT_TRUE(headAtTop) << "page " << page << ":\n" << pages[i];
         }

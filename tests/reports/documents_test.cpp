@@ -269,6 +269,47 @@ TEST(ResultDocuments, SharedPositionsKeepTheCompetitionOrder) {
     EXPECT_TRUE(contains(all[1], "Meriete")) << all[1];
 }
 
+// Gauteng A and Vrystaat end on 5 points, Gauteng A with 12 fish to 10; three pairs of
+// anglers end on equal points, two decided by fish and one by weight.
+TEST(ResultDocuments, TheLaterOfTwoThatATieBreakerSeparatedIsMarkedAndFootnoted) {
+    Competitors c;
+    c.subZone(1, "A", {"a1", "a3", "a5"});
+    c.subZone(1, "B", {"a4", "a2", "a6"});
+    c.caught(1, "a1", 8, 4);
+    c.caught(1, "a3", 6, 3);
+    c.caught(1, "a5", 1, 0.5);
+    c.caught(1, "a4", 4, 6);
+    c.caught(1, "a2", 4, 2);
+    c.caught(1, "a6", 1, 1);
+    const CompetitionRecord record = c.record();
+    const Results results = computeResults(record.rules, record.competition);
+
+    const std::string teams = pdfText(teamResultsPdf(record, results, translateIn("en")));
+    EXPECT_EQ(lineWith(teams, "Gauteng A"), "1 Gauteng A 5 (1) 12 6.000 5");
+    EXPECT_EQ(lineWith(teams, "Vrystaat"), "2= Vrystaat 5 (2) 10 9.000 5");
+    EXPECT_EQ(lineWith(teams, "Boland"), "3 Boland 2 (3) 2 1.500 2");
+    EXPECT_LT(lineOf(teams, "includes POC bonus"), lineOf(teams, "Tie-breakers"));
+    EXPECT_EQ(lineWith(teams, "2= behind"), "2= behind Gauteng A: 5 points each; more fish: 12 v 10");
+
+    const std::string merit = pdfText(individualPdf(record, results, translateIn("af")));
+    EXPECT_EQ(lineWith(merit, "Marie Smit"), "2= Marie Smit 1004 Vrystaat 3 4 6.000 3");
+    EXPECT_EQ(lineWith(merit, "Thabo Venter"), "5 Thabo Venter 1006 Boland 1 1 1.000 1");
+    EXPECT_EQ(lineWith(merit, "Johan Steyn"), "6= Johan Steyn 1005 Boland 1 1 0.500 1");
+    EXPECT_LT(lineOf(merit, "Johan Steyn"), lineOf(merit, "Uitklophoue"));
+    for (const char* footnote : {"2= agter Anna Botha: 3 punte elk; meer vis: 8 teen 4",
+                                 "4= agter Sipho Dlamini: 2 punte elk; meer vis: 6 teen 4",
+                                 "6= agter Thabo Venter: 1 punt elk; meer massa: 1.000 teen 0.500"})
+        EXPECT_TRUE(contains(merit, footnote)) << footnote << "\n" << merit;
+
+    // Both documents together carry both sets; equal on every tie-breaker leaves no notes.
+    const std::string all = pdfText(allResultsPdf(record, results, translateIn("en")));
+    EXPECT_TRUE(contains(all, "12 v 10") && contains(all, "1.000 v 0.500")) << all;
+    const CompetitionRecord tied = tiedCompetition().record();
+    const std::string untied =
+        pdfText(allResultsPdf(tied, computeResults(tied.rules, tied.competition), translateIn("en")));
+    EXPECT_FALSE(contains(untied, "Tie-breakers") || contains(untied, "=")) << untied;
+}
+
 TEST(TrophyListPdf, ThreeTeamsTwoChampionAnglersNoDetailsNoHeavyFish) {
     Competitors c = tiedCompetition();
     c.day(1).teamBonus.set("t1", true);  // Gauteng A first, Boland second

@@ -41,6 +41,8 @@ TEST_F(EnginesCli, ResultsPrintResultsMedalsAndTrophiesOfTheRecord) {
     EXPECT_EQ(json["trophies"]["mostFish"].size(), 3u);
     EXPECT_EQ(json["trophies"]["dayWinners"][2]["day"], 3);
     EXPECT_TRUE(json["results"]["slots"].contains("1"));
+    EXPECT_EQ(json["tieBreaks"], toJson(expected.tieBreaks));
+    EXPECT_FALSE(json["tieBreaks"]["individual"].empty());
 
     // Without medals in the rules the member is null, not absent.
     record.rules = *builtInRuleSet("safbaf-bank");

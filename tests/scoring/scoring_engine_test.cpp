@@ -706,6 +706,7 @@ TEST(ComputeResults, OddRecordsAreScoredWithoutFailing) {
         Results reused = earlier;
         recomputeResults(viewRules(rules), f.competition, reused);
         EXPECT_EQ(resultsToJson(reused).dump(), resultsToJson(results).dump()) << c.name;  // NaN ≠ NaN
+        EXPECT_EQ(toJson(reused.tieBreaks).dump(), toJson(results.tieBreaks).dump()) << c.name;
         ASSERT_EQ(results.anglers.size(), 3u) << c.name;
         ASSERT_EQ(results.teams.size(), 2u) << c.name;
         EXPECT_EQ(results.anglers[0].totalPoints, results.anglers[1].totalPoints) << c.name;

@@ -206,6 +206,41 @@ TEST(ResultsPage, OddMemberTypesRenderWithoutFailing) {
     }
 }
 
+// Oos stands behind Wes on equal points: its position is marked and a note under the team
+// table names the rule and both values, in the page's language.
+TEST(ResultsPage, TieBreaksAreMarkedAndExplainedUnderTheTable) {
+    Json doc = kDocument;
+    doc["teams"][1]["points"] = 43.5;
+    doc["teams"][1]["position"] = 2;
+    doc["teams"][1]["tieBreak"] = {{"ahead", "Wes"}, {"rule", "totalFish"}, {"values", {12, 10}}};
+    const std::string en = renderResultsPage(doc, "", PageLanguage::en);
+    EXPECT_TRUE(
+        contains(en, "<td class=\"n pos b\">2<span class=\"dim\">=</span></td><td class=\"who\">Oos"));
+    EXPECT_TRUE(contains(en, "<td class=\"n pos b\">1</td><td class=\"who\">Wes"));
+    const std::size_t note =
+        en.find("<p class=\"meta\">2= behind Wes: 43.5 points each; more fish: 12 v 10</p>");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_LT(en.find("</table>"), note);
+    EXPECT_LT(note, en.find("id=\"individueel\""));
+    EXPECT_TRUE(contains(renderResultsPage(doc, "", PageLanguage::af),
+                         ">2= agter Wes: 43.5 punte elk; meer vis: 12 teen 10</p>"));
+
+    // What the page cannot read as a tie-break it leaves out: no mark, no note.
+    const Json odd[] = {
+        {{"ahead", "Wes"}, {"rule", "<script>"}, {"values", {12, 10}}},
+        {{"ahead", "Wes"}, {"rule", "totalFish"}, {"values", {12}}},
+        {{"ahead", "Wes"}, {"rule", "totalFish"}, {"values", {"12", 10}}},
+        {{"ahead", "Wes"}, {"rule", 3}, {"values", {12, 10}}},
+        "totalFish",
+    };
+    for (const Json& tieBreak : odd) {
+        doc["teams"][1]["tieBreak"] = tieBreak;
+        const std::string html = renderResultsPage(doc, "", PageLanguage::en);
+        EXPECT_FALSE(contains(html, "<span class=\"dim\">=</span>")) << tieBreak;
+        EXPECT_FALSE(contains(html, "behind") || contains(html, "<script")) << tieBreak;
+    }
+}
+
 // Every page in both languages: its own texts, and a link to the other language.
 TEST(PublicPages, SpeakTheirLanguage) {
     const Json bare = {{"format", "vangbord-results"}, {"version", 1}, {"slug", "a"}, {"name", "A"}};
