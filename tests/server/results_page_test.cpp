@@ -237,7 +237,9 @@ TEST(ResultsPage, TieBreaksAreMarkedAndExplainedUnderTheTable) {
         doc["teams"][1]["tieBreak"] = tieBreak;
         const std::string html = renderResultsPage(doc, "", PageLanguage::en);
         EXPECT_FALSE(contains(html, "<span class=\"dim\">=</span>")) << tieBreak;
-        EXPECT_FALSE(contains(html, "behind") || contains(html, "<script")) << tieBreak;
+        EXPECT_FALSE(contains(html, "behind")) << tieBreak;
+        // The page's own script, and no other.
+        EXPECT_EQ(html.find("<script"), html.rfind("<script")) << tieBreak;
     }
 }
 
