@@ -40,6 +40,7 @@ tbody tr:nth-child(even) td{background:var(--alt)}
 box-shadow:inset -1px 0 0 var(--line)}
 .sub{display:block;color:var(--muted);font-size:.75rem;font-weight:400}
 .dim{color:var(--muted)}
+.provisional{font-weight:600;margin:.5rem 0}
 details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
 summary{cursor:pointer;font-weight:600;padding:8px 0}
 details .scroll{margin-bottom:10px}
@@ -206,6 +207,7 @@ class ResultsPage {
         out_ += "<nav><a href=\"#spanne\">" + l_.text("teamResults") + "</a><a href=\"#individueel\">" +
                 l_.text("rulesIndividual") + "</a><a href=\"#trekking\">" + l_.text("draw") +
                 "</a></nav></header>";
+        provisional();
         teams();
         anglers();
         draw();
@@ -273,6 +275,15 @@ class ResultsPage {
         out_ += "</tbody></table></div>";
     }
 
+    void provisional() {
+        for (const auto& day : listOf(doc_, "provisional"))
+            out_ += "<p class=\"provisional\">" +
+                    escape(l_.text("provisionalDay", {{"day", textOf(member(day, "day"))},
+                                                      {"done", textOf(member(day, "done"))},
+                                                      {"cards", textOf(member(day, "cards"))}})) +
+                    "</p>";
+    }
+
     void anglers() {
         out_ += "<h2 id=\"individueel\">" + l_.text("rulesIndividual") + "</h2>";
         const Json& anglers = listOf(doc_, "anglers");
@@ -282,7 +293,9 @@ class ResultsPage {
         }
         tableHead("angler");
         for (const auto& angler : anglers) {
-            out_ += "<tr><td class=\"n pos b\">" + escape(textOf(member(angler, "position"))) +
+            // Its cards are not all done: the figures may still change.
+            out_ += member(angler, "pending") == Json(true) ? "<tr class=\"dim\">" : "<tr>";
+            out_ += "<td class=\"n pos b\">" + escape(textOf(member(angler, "position"))) +
                     "</td><td class=\"who\">" + escape(textOf(member(angler, "name")));
             if (auto team = textOf(member(angler, "team")); !team.empty())
                 out_ += "<span class=\"sub\">" + escape(team) + "</span>";

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "scoring/card_progress.h"
+
 namespace vb {
 namespace {
 
@@ -120,6 +122,7 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
                                 {"points", round3(team->totalPoints)}});
     }
 
+    const std::set<std::string> pending = anglersPending(competition);
     Json anglerRows = Json::array();
     for (const AnglerResult* angler : byPosition(results.anglers)) {
         if (!angler->fished) continue;
@@ -139,6 +142,7 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
                                   {"fish", angler->totalFish},
                                   {"weightKg", round3(angler->totalWeightKg)},
                                   {"points", round3(angler->totalPoints)}});
+        if (pending.count(angler->anglerId.str())) anglerRows.back()["pending"] = true;
     }
 
     Json draw = Json::array();
@@ -175,19 +179,25 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
         draw.push_back(Json{{"day", day.day}, {"zones", std::move(zones)}});
     }
 
-    return Json{{"format", kResultsFormat},
-                {"version", kResultsVersion},
-                {"slug", publishSlug(record)},
-                {"name", record.name},
-                {"rulesName", record.rules.name()},
-                {"bonusLabel", rules.team.bonusLabel},
-                {"weightDecimals", rules.weightDecimals},
-                {"updatedAt", record.updatedAt},
-                {"days", std::move(days)},
-                {"daysWithResults", std::move(daysWithResults)},
-                {"teams", std::move(teamRows)},
-                {"anglers", std::move(anglerRows)},
-                {"draw", std::move(draw)}};
+    Json document{{"format", kResultsFormat},
+                  {"version", kResultsVersion},
+                  {"slug", publishSlug(record)},
+                  {"name", record.name},
+                  {"rulesName", record.rules.name()},
+                  {"bonusLabel", rules.team.bonusLabel},
+                  {"weightDecimals", rules.weightDecimals},
+                  {"updatedAt", record.updatedAt},
+                  {"days", std::move(days)},
+                  {"daysWithResults", std::move(daysWithResults)},
+                  {"teams", std::move(teamRows)},
+                  {"anglers", std::move(anglerRows)},
+                  {"draw", std::move(draw)}};
+    // Members a page of version 1 does without: only while a day's cards are not all done.
+    Json provisional = Json::array();
+    for (const ProvisionalDay& day : provisionalDays(competition))
+        provisional.push_back({{"day", day.day}, {"done", day.done}, {"cards", day.cards}});
+    if (!provisional.empty()) document["provisional"] = std::move(provisional);
+    return document;
 }
 
 }  // namespace vb

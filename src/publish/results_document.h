@@ -23,7 +23,9 @@ std::string slugify(std::string_view name);
 // slugify(name), a hyphen and the first 8 characters of the id without its hyphens.
 std::string publishSlug(const CompetitionRecord& record);
 
-// The ResultsDocument (format "vangbord-results", version 1) of a record and its results.
+// The ResultsDocument (format "vangbord-results", version 1) of a record and its results. While
+// a day with catches has score cards not done, `provisional` lists {day, done, cards} and the
+// rows of anglers on those cards carry "pending": true.
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
 
 }  // namespace vb

@@ -108,6 +108,7 @@ std::string teamResultsPdf(const CompetitionRecord& record, const Results& resul
                            const Translate& translate) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("teamResults"));
+    provisionalNote(doc);
     teamResultsTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
 }
@@ -116,6 +117,7 @@ std::string individualPdf(const CompetitionRecord& record, const Results& result
                           const Translate& translate) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("meritList"));
+    provisionalNote(doc);
     meritListTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
 }
@@ -126,6 +128,7 @@ std::string allResultsPdf(const CompetitionRecord& record, const Results& result
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(record.competition);
     doc.header(doc.translate("teamResults"));
+    provisionalNote(doc);
     teamResultsTable(doc, results, rules, names);
     doc.newPage();
     doc.header(doc.translate("meritList"));
@@ -141,6 +144,7 @@ std::string trophyListPdf(const CompetitionRecord& record, const Results& result
     const DocumentNames names(competition);
     const TrophyStatistics stats = computeTrophyStatistics(record.rules, competition, results, 3);
     doc.header(doc.translate("trophyList"));
+    provisionalNote(doc);
 
     std::vector<std::pair<std::string, std::string>> details;
     const auto detail = [&](const char* key, std::string value) {
@@ -278,6 +282,7 @@ std::string medalsPdf(const CompetitionRecord& record, const Results& results, c
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(record.competition);
     doc.header(doc.translate("medals"));
+    provisionalNote(doc);
     const std::optional<MedalResult> medals =
         computeMedals(record.rules, record.competition, results, doc.lang());
     if (!medals) return doc.finish();
