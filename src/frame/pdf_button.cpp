@@ -44,6 +44,13 @@ PdfButton::PdfButton(const Language& language, std::function<QString()> label, s
 }
 
 void PdfButton::click() {
+    if (guard_)
+        guard_([this] { save(); });
+    else
+        save();
+}
+
+void PdfButton::save() {
     busy_ = true;
     savedPath_.clear();
     error_->clear();

@@ -25,11 +25,15 @@ class PdfButton : public QWidget {
               std::function<std::string()> make, Style style = Style::secondary, QWidget* parent = nullptr);
 
     QPushButton* button() const { return button_; }
+    // Asked before each click goes ahead: it calls `proceed` (at once or after a question) or not.
+    using Guard = std::function<void(std::function<void()> proceed)>;
+    void setGuard(Guard guard) { guard_ = std::move(guard); }
     // Asks for the label again: the language or what the label names changed.
     void retranslate();
 
   private:
     void click();
+    void save();
     // Ends a click: the saved path (empty when cancelled or failed) or the failure's message.
     void finish(const QString& path, const QString& failure);
 
@@ -37,6 +41,7 @@ class PdfButton : public QWidget {
     std::function<QString()> label_;
     std::function<QString()> title_;
     std::function<std::string()> make_;
+    Guard guard_;
     bool busy_ = false;
     QString savedPath_;
     QPushButton* button_;

@@ -6,21 +6,23 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/segmented.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
-#include "pages/follow_changes.h"
-#include "text/messages.h"
-#include "text/number_format.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
-#include "controls/segmented.h"
 #include "frame/theme.h"
-#include "session/competition_session.h"
+#include "pages/follow_changes.h"
+#include "pages/open_checks.h"
 #include "pages/results_heavy_fish.h"
 #include "pages/results_medals.h"
 #include "pages/results_table.h"
 #include "reports/documents.h"
+#include "scoring/card_progress.h"
 #include "scoring/medals.h"
+#include "session/competition_session.h"
+#include "text/messages.h"
+#include "text/number_format.h"
 
 namespace vb {
 namespace {
@@ -65,6 +67,9 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
             },
             style, parent);
         button->setObjectName(QStringLiteral("pdf:") + QLatin1String(key));
+        button->setGuard([this, button](std::function<void()> proceed) {
+            askAboutOpenChecks(button, services_.language, session_, ResultsLeave::save, std::move(proceed));
+        });
         return button;
     };
 
@@ -90,6 +95,10 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     reports->addWidget(medalsPdf_);
     reports->addStretch(1);
     column->addLayout(reports);
+
+    provisional_ = makeLabel(this, "strong", true);
+    provisional_->setObjectName("provisional");
+    column->addWidget(provisional_);
 
     teamCard_ = makeCard(this);
     teamTable_ = new ResultsTable(services_.theme, teamCard_);
@@ -117,7 +126,9 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
         fixTabOrder();
     });
     followChanges(session_, this, [this](const SessionChange& change) {
-        if (change.affectsResults() || change.details || !change.heavyFish.empty()) refresh();
+        if (change.affectsResults() || change.details || !change.heavyFish.empty() ||
+            !change.cardsDone.empty())
+            refresh();
     });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
@@ -135,9 +146,19 @@ void ResultsTab::refresh() {
     reportsLabel_->setText(language.text("reports") + QLatin1Char(':'));
     medalsPdf_->setVisible(medals_.has_value());
 
+    showProvisional();
     showSegment();
     heavyFish_->refresh();
     fixTabOrder();
+}
+
+void ResultsTab::showProvisional() {
+    QStringList lines;
+    for (const ProvisionalDay& day : provisionalDays(session_.competition()))
+        lines << services_.language.text("provisionalDay",
+                                         {{"day", day.day}, {"done", day.done}, {"cards", day.cards}});
+    provisional_->setText(lines.join(QLatin1Char('\n')));
+    provisional_->setVisible(!lines.isEmpty());
 }
 
 void ResultsTab::showSegment() {
@@ -214,10 +235,12 @@ void ResultsTab::showIndividual() {
     std::vector<const AnglerResult*> anglers;
     for (const AnglerResult& angler : session_.results().anglers)
         if (angler.fished) anglers.push_back(&angler);
+    const std::set<std::string> pending = anglersPending(competition);
     std::vector<ResultRow> rows;
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
+        row.muted = pending.count(angler->anglerId.str()) > 0;
         row.cells.push_back({number(angler->position), true});
         row.cells.push_back({row.name});
         row.cells.push_back({names.team(angler->teamId)});

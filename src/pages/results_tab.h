@@ -36,6 +36,7 @@ class ResultsTab : public QWidget {
     void showTeams();
     void showIndividual();
     void fixTabOrder();
+    void showProvisional();
 
     AppServices& services_;
     CompetitionSession& session_;
@@ -43,6 +44,7 @@ class ResultsTab : public QWidget {
     std::optional<MedalResult> medals_;
     SegmentedControl* segments_;
     QLabel* reportsLabel_;
+    QLabel* provisional_;
     PdfButton* medalsPdf_;
     QFrame* teamCard_;
     ResultsTable* teamTable_;
