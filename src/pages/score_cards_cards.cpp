@@ -122,10 +122,8 @@ DayLookup::DayLookup(const Competition& competition, const RuleView& rules, cons
     : rules(rules), results(results), dayNumber(day), anglers(anglersById(competition)) {
     for (const Team& team : competition.teams) teams.emplace(team.id, &team);
     this->day = findDay(competition, day);
-    if (this->day) {
+    if (this->day)
         for (const auto& [id, entry] : this->day->catches) catches.emplace(id, &entry);
-        checks = dayChecks(rules, *this->day, results);
-    }
     if (auto found = results.slots.find(day); found != results.slots.end())
         for (const SlotResult& slot : found->second)
             if (slot.zone == zone)
@@ -409,8 +407,8 @@ void SubZoneCard::fill(const DayLookup& lookup, const Language& language) {
             if (cell->isHidden() == shown) cell->setVisible(shown);
         if (row.checks) {
             QStringList checks;
-            if (shown)
-                for (const EntryCheck& check : lookup.checks)
+            if (shown && lookup.checks)
+                for (const EntryCheck& check : *lookup.checks)
                     if (check.anglerId == row.slot.anglerId)
                         checks << checkText(check, lookup.rules, language);
             const QString text = checks.join(QStringLiteral(" · "));

@@ -71,7 +71,7 @@ struct DayLookup {
     std::unordered_map<std::string_view, const CatchEntry*> catches;
     // The chosen zone's slot results by sub-zone index and peg.
     std::map<std::pair<int, std::string_view>, const SlotResult*> slots;
-    std::vector<EntryCheck> checks;  // the day's open ones
+    const std::vector<EntryCheck>* checks = nullptr;  // the day's open ones, when the caller has them
 
     // The team's name, else its id.
     QString teamName(std::string_view id) const;

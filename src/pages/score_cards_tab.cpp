@@ -154,7 +154,8 @@ void ScoreCardsTab::markDone(const SubZone& subZone, bool done, bool next) {
 void ScoreCardsTab::showProgress() {
     const Competition& competition = session_.competition();
     const Language& language = services_.language;
-    std::vector<EntryCheck> checks = session_.openChecks();
+    std::vector<EntryCheck> checks;
+    for (const auto& [day, open] : checks_) checks.insert(checks.end(), open.begin(), open.end());
     // " ✓" when every card is done, else " 3/7" once one is started or done; "⚠ 2" for checks.
     const auto suffix = [](const std::vector<CardProgress>& cards, std::size_t open) {
         QString text;
@@ -224,7 +225,8 @@ void ScoreCardsTab::showChecks(std::vector<EntryCheck> checks) {
         checksList_->addWidget(row);
         checkRows_.push_back({row, go, accept});
     }
-    const DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    lookup.checks = &checks_[day_];
     for (std::size_t i = 0; i < checkRows_.size(); ++i) {
         const CheckRow& row = checkRows_[i];
         if (i >= listedChecks_.size()) {
@@ -366,8 +368,17 @@ void ScoreCardsTab::refresh() {
         rebuilt = true;
     }
     if (rebuilt) setTabOrder();
+    updateChecks(nullptr);
     fill();
     showProgress();
+}
+
+void ScoreCardsTab::updateChecks(const std::set<int>* days) {
+    const Competition& competition = session_.competition();
+    if (!days) checks_.clear();
+    for (const CompetitionDay& day : competition.days)
+        if (!days || days->count(day.day))
+            checks_[day.day] = dayChecks(session_.ruleView(), day, session_.results());
 }
 
 void ScoreCardsTab::rebuildCards(const std::vector<const SubZone*>& subZones, const CardColumns& columns) {
@@ -402,7 +413,8 @@ void ScoreCardsTab::rebuildTeamCard(std::vector<std::string> teamIds) {
 }
 
 void ScoreCardsTab::fill() {
-    const DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    lookup.checks = &checks_[day_];
     for (SubZoneCard* card : cards_) card->fill(lookup, services_.language);
     if (teamCard_) teamCard_->fill(lookup, services_.language);
 }
@@ -414,6 +426,11 @@ void ScoreCardsTab::fillScores(const SessionChange& change) {
                                  teamCard_->teamIds().end(),
                                  [](const TeamResult& team, const std::string& id) { return team.teamId == id; }))
         return refresh();
+    // A day's checks follow its catches, penalties and acceptances; the placings move with any catch.
+    std::set<int> checked;
+    for (const auto* scores : {&change.catches, &change.anglerPenalties, &change.acceptedChecks})
+        for (const auto& [day, id] : *scores) checked.insert(day);
+    updateChecks(&checked);
     showProgress();
     if (!change.touchesDay(day_)) return;
     std::unordered_set<std::string_view> anglers;
@@ -423,7 +440,8 @@ void ScoreCardsTab::fillScores(const SessionChange& change) {
     std::unordered_set<std::string> marked;
     for (const auto& [day, card] : change.cardsDone)
         if (day == day_) marked.insert(card);
-    const DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    DayLookup lookup(session_.competition(), session_.ruleView(), session_.results(), day_, zone_);
+    lookup.checks = &checks_[day_];
     // A sub-zone's placings change with any of its scores; a filler repeats a peg of the day.
     for (SubZoneCard* card : cards_) {
         const auto& slots = card->subZone().slots;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ class ScoreCardsTab : public QWidget {
     // The state of the cards and the open checks on the day and zone buttons, and the day's
     // checks list.
     void showProgress();
+    // The open checks of those days (null: every day) again.
+    void updateChecks(const std::set<int>* days);
     void showChecks(std::vector<EntryCheck> checks);
     // Shows the check's card and puts the focus in the field it is about.
     void goToCheck(const EntryCheck& check);
@@ -69,6 +73,7 @@ class ScoreCardsTab : public QWidget {
     QFrame* checksCard_;
     QLabel* checksTitle_;
     QVBoxLayout* checksList_;
+    std::map<int, std::vector<EntryCheck>> checks_;  // open, by day
     std::vector<EntryCheck> listedChecks_;
     struct CheckRow {
         QWidget* row;
