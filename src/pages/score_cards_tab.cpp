@@ -156,17 +156,15 @@ void ScoreCardsTab::showProgress() {
     const Language& language = services_.language;
     std::vector<EntryCheck> checks;
     for (const auto& [day, open] : checks_) checks.insert(checks.end(), open.begin(), open.end());
-    // " ✓" when every card is done, else " 3/7" once one is started or done; "⚠ 2" for checks.
+    // " ✓" when every card is done, else " 3/7" once one is; " ⚠2" for open checks. Short: the
+    // buttons share one row.
     const auto suffix = [](const std::vector<CardProgress>& cards, std::size_t open) {
         QString text;
         const auto done = std::count_if(cards.begin(), cards.end(),
                                         [](const CardProgress& c) { return c.state == CardState::done; });
-        const bool started = std::any_of(cards.begin(), cards.end(), [](const CardProgress& c) {
-            return c.state != CardState::notStarted;
-        });
         if (!cards.empty() && done == static_cast<std::ptrdiff_t>(cards.size()))
             text = QStringLiteral(" ✓");
-        else if (started)
+        else if (done > 0)
             text = QStringLiteral(" %1/%2").arg(done).arg(cards.size());
         if (open > 0) text += QStringLiteral(" ⚠%1").arg(open);
         return text;

@@ -553,9 +553,9 @@ TEST_F(ScoreCardsTest, ChecksAreToldInTheRowCountedOnTheButtonsAndListed) {
         text("checks:" + peg),
         "Other species: 9999.000 kg per fish, over 15.000 kg · 9999.000 kg for the day, over 60.000 kg");
     EXPECT_EQ(text("checks:" + second), "Yellowfish: Fish without weight");
-    EXPECT_EQ(zones->button(0)->text(), "Zone A 0/1 ⚠3");
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ⚠3");
     EXPECT_EQ(zones->button(1)->text(), "Zone B");
-    EXPECT_EQ(days->button(0)->text(), "Day 1 0/6 ⚠3");
+    EXPECT_EQ(days->button(0)->text(), "Day 1 ⚠3");
     EXPECT_TRUE(field("checks")->isVisible());
 
     // An item of the list shows its zone and puts the focus in its field.
@@ -571,12 +571,18 @@ TEST_F(ScoreCardsTest, ChecksAreToldInTheRowCountedOnTheButtonsAndListed) {
     click(field<QPushButton>("accept:" + peg + ":heavyDay:"));
     QApplication::processEvents();
     EXPECT_EQ(text("checks:" + peg), "Other species: 9999.000 kg per fish, over 15.000 kg");
-    EXPECT_EQ(zones->button(0)->text(), "Zone A 0/1 ⚠2");
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ⚠2");
     EXPECT_EQ(tab->findChild<QPushButton*>("accept:" + peg + ":heavyDay:"), nullptr);
     const CompetitionRecord after = stored();
     const CompetitionDay& day = dayOf(after, 1);
     EXPECT_EQ(day.catches.find(a.slots[0].anglerId)->weightKg, 9999);
     EXPECT_EQ(*day.acceptedChecks.find(a.slots[0].anglerId)->find("heavyDay"), 9999);
+
+    // The zone's one card done: a tick beside the checks still open; the day counts its cards.
+    click(field<QFrame>("subZone:A:1")->findChild<QPushButton*>("cardDone"));
+    QApplication::processEvents();
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ✓ ⚠2");
+    EXPECT_EQ(days->button(0)->text(), "Day 1 1/6 ⚠2");
 }
 
 TEST_F(ScoreCardsTest, ResultsLeaveOnlyAfterTheScorerIsToldOfOpenChecks) {
