@@ -146,6 +146,10 @@ TEST_F(EnginesCli, ChecksListTheOpenChecksInDayAndPegOrderAndCardsTheirStates) {
     EXPECT_EQ(list[1]["state"], "done");
     EXPECT_EQ(list[2]["state"], "notStarted");
     EXPECT_EQ(list[6]["day"], 2);
+
+    const std::string help = runCli("--help").out;
+    EXPECT_NE(help.find("checks RECORD [--day N]"), std::string::npos) << help;
+    EXPECT_NE(help.find("cards RECORD"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(CliClientTest, ACardMarkedDoneGoesUpAndReachesAnotherScorer) {
     ASSERT_EQ(cli(ann, {"sync"}).status, 0);
     ASSERT_EQ(cli(ben, {"sync"}).status, 0);
     EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["cardsDone"], (Json{{"A:1", true}}));
+    EXPECT_NE(cli(ann, {"--help"}).out.find("card-done ID DAY ZONE SUBZONE"), std::string::npos);
 }
 
 TEST_F(CliClientTest, PublishAndUnpublish) {
