@@ -51,6 +51,7 @@ input[type=search]{font:inherit;width:100%;max-width:24rem;padding:8px 10px;marg
 border:1px solid var(--line);border-radius:6px;background:var(--bg);color:var(--fg)}
 .sub{display:block;color:var(--muted);font-size:.75rem;font-weight:400}
 .dim{color:var(--muted)}
+.provisional{font-weight:600;margin:.5rem 0}
 details{border:1px solid var(--line);border-radius:6px;margin:.5rem 0;padding:0 10px}
 summary{cursor:pointer;font-weight:600;padding:8px 0}
 details .scroll{margin-bottom:10px}
@@ -265,6 +266,7 @@ class ResultsPage {
                 "</a><a href=\"#trekking\">" + l_.text("draw") + "</a><a href=\"/c/" + escape(slug) +
                 "/board" + (l_.code == "en" ? "?lang=en" : "") + "\">" + l_.text("board") +
                 "</a></nav></header>";
+        provisional();
         teams();
         anglers();
         findPeg();
@@ -372,6 +374,15 @@ class ResultsPage {
         tieBreakNotes();
     }
 
+    void provisional() {
+        for (const auto& day : listOf(doc_, "provisional"))
+            out_ += "<p class=\"provisional\">" +
+                    escape(l_.text("provisionalDay", {{"day", textOf(member(day, "day"))},
+                                                      {"done", textOf(member(day, "done"))},
+                                                      {"cards", textOf(member(day, "cards"))}})) +
+                    "</p>";
+    }
+
     void anglers() {
         out_ += "<h2 id=\"individueel\">" + l_.text("rulesIndividual") + "</h2>";
         const Json& anglers = listOf(doc_, "anglers");
@@ -381,7 +392,8 @@ class ResultsPage {
         }
         tableHead("angler");
         for (const auto& angler : anglers) {
-            out_ += "<tr>";
+            // Its cards are not all done: the figures may still change.
+            out_ += member(angler, "pending") == Json(true) ? "<tr class=\"dim\">" : "<tr>";
             positionCell(angler);
             out_ += "<td class=\"who\">" + escape(textOf(member(angler, "name")));
             if (auto team = textOf(member(angler, "team")); !team.empty())

@@ -54,6 +54,8 @@ RuleSet readRuleSetArgument(const std::string& idOrFile);
 // UsageError "usage: " + `usage` when there is not exactly one.
 std::string onlyArgument(const Invocation& inv, const std::string& usage,
                          const std::vector<std::string>& valueOptions = {});
+// A whole number from 1 (a day, a sub-zone); throws UsageError naming `what` otherwise.
+int positiveNumberArgument(const std::string& text, const std::string& what);
 // Prints a JSON value and a newline on stdout: indented under --pretty, else on one line.
 void printJson(const Invocation& inv, const Json& value);
 

@@ -15,8 +15,10 @@
 #include "model/json.h"
 #include "model/text.h"
 #include "publish/results_document.h"
+#include "scoring/results_json.h"
 #include "scoring/scoring_engine.h"
 #include "session/competition_rows.h"
+#include "session/edit_history.h"
 #include "sync/client.h"
 #include "sync/news_watch.h"
 #include "sync/publish_client.h"
@@ -244,8 +246,8 @@ int importWorkbookFile(const Invocation& inv) {
 
 // The entry kinds a record flattens into (deleted and rs: are not a competition's own).
 bool isRecordEntryKind(const std::string& kind) {
-    static const std::set<std::string> kinds = {"meta", "rules", "draw", "team", "angler", "heavy",
-                                                "day",  "catch", "pen",  "tpen", "bonus"};
+    static const std::set<std::string> kinds = {"meta",  "rules", "draw", "team",  "angler", "heavy", "day",
+                                                "catch", "pen",   "tpen", "bonus", "done",   "ok"};
     return kinds.count(kind) > 0;
 }
 
@@ -329,6 +331,31 @@ int remove(const Invocation& inv) {
         throw UsageError("only the admin or its creator can delete this competition");
     waitFor(run.client.engine.deleteRecord(id));
     printJson(inv, Json{{"deleted", id}});
+    return 0;
+}
+
+int cardDone(const Invocation& inv) {
+    auto args = inv.positional({});
+    if (args.size() != 4) throw UsageError("usage: card-done ID DAY ZONE SUBZONE");
+    const std::string& id = args[0];
+    const edit::SetCardDone done{positiveNumberArgument(args[1], "DAY"), args[2],
+                                 positiveNumberArgument(args[3], "SUBZONE"), true};
+    ClientRun run(inv);
+    run.requireEditor();
+    CompetitionRecord record = run.open(id);
+    const CompetitionDay* day = findDay(record.competition, done.day);
+    const bool exists = day && std::any_of(day->subZones.begin(), day->subZones.end(), [&](const SubZone& s) {
+                            return s.zone == done.zone && s.index == done.subZone;
+                        });
+    if (!exists)
+        throw UsageError("day " + args[1] + " has no card of zone " + done.zone + " sub-zone " + args[3]);
+    EditHistory history;
+    const ChangeList changes = history.apply(record, done);
+    if (!changes.empty()) run.saveChanges(id, changes);
+    Json list = Json::array();
+    for (const CardProgress& card : cardProgress(*findDay(record.competition, done.day)))
+        list.push_back(toJson(card));
+    printJson(inv, {{"cards", std::move(list)}});
     return 0;
 }
 
@@ -473,6 +500,9 @@ const CommandRegistration registrations[] = {
                          "history ID [KEY]  who changed the entries and when, oldest first: the website's "
                          "record, else what this computer knows",
                          history}},
+    CommandRegistration{{"card-done",
+                         "card-done ID DAY ZONE SUBZONE  mark a score card done, as the Score cards tab does",
+                         cardDone}},
     CommandRegistration{{"publish", "publish ID  publish the results to the website", publish}},
     CommandRegistration{{"unpublish", "unpublish ID  remove the results from the website", unpublish}},
 };

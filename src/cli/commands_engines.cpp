@@ -1,10 +1,13 @@
-// vangbord-cli reapply | draw | problems | results: the draw and scoring engines on a record file.
+// vangbord-cli reapply | draw | problems | results | checks | cards: the draw and scoring engines
+// on a record file.
 
 #include <charconv>
 
 #include "cli/command.h"
 #include "draw/draw_engine.h"
 #include "model/json.h"
+#include "scoring/card_progress.h"
+#include "scoring/entry_checks.h"
 #include "scoring/medals.h"
 #include "scoring/results_json.h"
 #include "scoring/scoring_engine.h"
@@ -90,6 +93,30 @@ int results(const Invocation& inv) {
     return 0;
 }
 
+int checks(const Invocation& inv) {
+    CompetitionRecord record = recordArgument(inv, "checks", {"--day"});
+    const std::optional<int> only = inv.flag("--day")
+                                        ? std::optional(positiveNumberArgument(inv.option("--day"), "--day"))
+                                        : std::nullopt;
+    const RuleView rules = viewRules(record.rules);
+    const Results results = computeResults(rules, record.competition);
+    Json list = Json::array();
+    for (const CompetitionDay& day : record.competition.days) {
+        if (only && day.day != *only) continue;
+        for (const EntryCheck& check : dayChecks(rules, day, results)) list.push_back(toJson(check));
+    }
+    printJson(inv, {{"checks", std::move(list)}});
+    return 0;
+}
+
+int cards(const Invocation& inv) {
+    CompetitionRecord record = recordArgument(inv, "cards");
+    Json list = Json::array();
+    for (const CardProgress& card : cardProgress(record.competition)) list.push_back(toJson(card));
+    printJson(inv, {{"cards", std::move(list)}});
+    return 0;
+}
+
 const CommandRegistration reapplyRegistration{
     {"reapply", "reapply RECORD   the record with its days rebuilt from its draw order", reapply}};
 const CommandRegistration drawRegistration{
@@ -99,6 +126,10 @@ const CommandRegistration problemsRegistration{
 const CommandRegistration resultsRegistration{
     {"results", "results RECORD [--lang af|en]   results, medals, trophy statistics and tie-breaks",
      results}};
+const CommandRegistration checksRegistration{
+    {"checks", "checks RECORD [--day N]   the open entry checks of the score cards", checks}};
+const CommandRegistration cardsRegistration{
+    {"cards", "cards RECORD   each day's score cards: not started, being entered or done", cards}};
 
 }  // namespace
 }  // namespace vb::cli

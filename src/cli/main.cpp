@@ -1,11 +1,11 @@
-#include "cli/command.h"
-
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "cli/command.h"
 #include "model/json.h"
 
 namespace vb::cli {
@@ -69,6 +69,14 @@ std::string onlyArgument(const Invocation& inv, const std::string& usage,
     std::vector<std::string> args = inv.positional(valueOptions);
     if (args.size() != 1) throw UsageError("usage: " + usage);
     return args.front();
+}
+
+int positiveNumberArgument(const std::string& text, const std::string& what) {
+    int n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < 1)
+        throw UsageError(what + " must be a whole number from 1, not '" + text + "'");
+    return n;
 }
 
 void printJson(const Invocation& inv, const Json& value) {

@@ -496,4 +496,18 @@ Competition reconcileDays(const RuleSet& rules, Competition competition) {
     return reapplyDraw(rules, std::move(competition));
 }
 
+std::vector<std::string> sittingOut(const CompetitionDay& day, std::string_view zone) {
+    std::vector<std::string> drawn;
+    if (!day.substitutes) return drawn;
+    for (const auto& [scheduled, reserve] : *day.substitutes) {
+        const bool fishesHere = std::any_of(day.subZones.begin(), day.subZones.end(), [&](const SubZone& s) {
+            return s.zone == zone && std::any_of(s.slots.begin(), s.slots.end(), [&](const Slot& slot) {
+                       return slot.kind == SlotKind::angler && slot.anglerId == reserve;
+                   });
+        });
+        if (fishesHere) drawn.push_back(scheduled);
+    }
+    return drawn;
+}
+
 }  // namespace vb

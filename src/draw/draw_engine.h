@@ -117,4 +117,8 @@ std::vector<T> shuffleList(std::vector<T> list, const RandomSource& random) {
     return list;
 }
 
+// The drawn anglers who sit out `zone` on the day: a reserve fishes their peg there (in the
+// order of the day's substitutes).
+std::vector<std::string> sittingOut(const CompetitionDay& day, std::string_view zone);
+
 }  // namespace vb

@@ -66,9 +66,10 @@ constexpr const char* kOrder = "_o";
 // The competition's lists that flatten into entries of their own rather than into `meta`.
 const char* const kEntryLists[] = {"teams", "anglers", "days", "drawOrder", "heavyFish"};
 
-// A day's four maps: their members and the kinds of key their entries have, in flattening order.
-const char* const kDayMaps[] = {"catches", "anglerPenalties", "teamPenalties", "teamBonus"};
-const char* const kDayMapKinds[] = {"catch", "pen", "tpen", "bonus"};
+// A day's maps: their members and the kinds of key their entries have, in flattening order.
+const char* const kDayMaps[] = {"catches",   "anglerPenalties", "teamPenalties",
+                                "teamBonus", "cardsDone",       "acceptedChecks"};
+const char* const kDayMapKinds[] = {"catch", "pen", "tpen", "bonus", "done", "ok"};
 constexpr size_t kDayMapCount = std::size(kDayMaps);
 
 bool isDayMap(std::string_view member) {
@@ -89,6 +90,8 @@ void forEachDayMap(Day& day, F&& f) {
     f(day.anglerPenalties, 1);
     f(day.teamPenalties, 2);
     f(day.teamBonus, 3);
+    f(day.cardsDone, 4);
+    f(day.acceptedChecks, 5);
 }
 
 // The `_o` of an entry value when it is a finite number.
@@ -172,12 +175,27 @@ std::optional<bool> readDayMember(const Json& value) {
     if (!value.is_boolean()) return std::nullopt;
     return value.get<bool>();
 }
+template <>
+std::optional<OrderedMap<double>> readDayMember(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    OrderedMap<double> members;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        auto number = finiteNumber(it.value());
+        if (!number) return std::nullopt;
+        members.append(it.key(), *number);
+    }
+    return members;
+}
 
 template <class V>
 Json dayMemberJson(const V& value) {
-    if constexpr (std::is_same_v<V, CatchEntry>)
+    if constexpr (std::is_same_v<V, CatchEntry>) {
         return toJson(value);
-    else
+    } else if constexpr (std::is_same_v<V, OrderedMap<double>>) {
+        Json members = Json::object();
+        for (const auto& [key, number] : value) members[key] = number;
+        return members;
+    } else
         return value;
 }
 
@@ -236,6 +254,8 @@ struct DayParts {
     OrderedMap<double> anglerPenalties;
     OrderedMap<double> teamPenalties;
     OrderedMap<bool> teamBonus;
+    OrderedMap<bool> cardsDone;
+    OrderedMap<OrderedMap<double>> acceptedChecks;
 };
 
 }  // namespace
@@ -311,7 +331,7 @@ Json metaJson(const CompetitionRecord& record) {
     return Json{{"name", record.name}, {"createdAt", record.createdAt}, {"competition", std::move(details)}};
 }
 
-// A day without its four maps; likewise a member added to CompetitionDay must be added here.
+// A day without its maps; likewise a member added to CompetitionDay must be added here.
 CompetitionDay dayHeaderOf(const CompetitionDay& d) {
     CompetitionDay header;
     header.day = d.day;
@@ -495,8 +515,12 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
                     days[*n].anglerPenalties.set(k.second, *points);
             } else if (k.kind == "tpen") {
                 if (auto points = readDayMember<double>(value)) days[*n].teamPenalties.set(k.second, *points);
-            } else if (auto earned = readDayMember<bool>(value)) {
-                days[*n].teamBonus.set(k.second, *earned);
+            } else if (k.kind == "bonus") {
+                if (auto earned = readDayMember<bool>(value)) days[*n].teamBonus.set(k.second, *earned);
+            } else if (k.kind == "done") {
+                if (auto done = readDayMember<bool>(value)) days[*n].cardsDone.set(k.second, *done);
+            } else if (auto accepted = readDayMember<OrderedMap<double>>(value)) {
+                days[*n].acceptedChecks.set(k.second, std::move(*accepted));
             }
         }
     }
@@ -512,6 +536,8 @@ std::optional<CompetitionRecord> fromEntries(const std::string& id, const EntryM
         day.anglerPenalties = std::move(parts.anglerPenalties);
         day.teamPenalties = std::move(parts.teamPenalties);
         day.teamBonus = std::move(parts.teamBonus);
+        day.cardsDone = std::move(parts.cardsDone);
+        day.acceptedChecks = std::move(parts.acceptedChecks);
         c.days.push_back(std::move(day));
     }
     if (const Json* draw = map.find("draw")) c.drawOrder = readDraw(*draw);
@@ -715,6 +741,8 @@ void replaceHeader(CompetitionDay& day, CompetitionDay header) {
     header.anglerPenalties = std::move(day.anglerPenalties);
     header.teamPenalties = std::move(day.teamPenalties);
     header.teamBonus = std::move(day.teamBonus);
+    header.cardsDone = std::move(day.cardsDone);
+    header.acceptedChecks = std::move(day.acceptedChecks);
     day = std::move(header);
 }
 
@@ -741,7 +769,8 @@ void patchDays(std::vector<CompetitionDay>& days, const std::map<int, DayTouches
         }
         forEachDayMap(day, [&](auto& members, size_t m) { patchDayMap(members, touches.members[m]); });
         const bool kept = header || !day.catches.empty() || !day.anglerPenalties.empty() ||
-                          !day.teamPenalties.empty() || !day.teamBonus.empty();
+                          !day.teamPenalties.empty() || !day.teamBonus.empty() || !day.cardsDone.empty() ||
+                          !day.acceptedChecks.empty();
         if (existed && !kept)
             days.erase(it);
         else if (!existed && kept)

@@ -3,7 +3,8 @@
 // whenever they touch different pieces, and the changes between two flattenings.
 //
 // Keys: meta, rules, draw, team:<id>, angler:<id>, heavy:<id>, day:<n>, catch:<n>:<anglerId>,
-// pen:<n>:<anglerId>, tpen:<n>:<teamId>, bonus:<n>:<teamId>; change lists may also carry
+// pen:<n>:<anglerId>, tpen:<n>:<teamId>, bonus:<n>:<teamId>, done:<n>:<cardKey>,
+// ok:<n>:<anglerId> (checks accepted as entered); change lists may also carry
 // `deleted` and rs:<ruleSetId>. Ids are used as they are (they may hold colons and blanks).
 // Team, angler and heavy-fish values carry `_o`, their position when the lists are rebuilt.
 

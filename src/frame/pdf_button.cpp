@@ -50,6 +50,13 @@ void PdfButton::setFileType(const FileFilter& filter, const QString& labelPrefix
 }
 
 void PdfButton::click() {
+    if (guard_)
+        guard_([this] { save(); });
+    else
+        save();
+}
+
+void PdfButton::save() {
     busy_ = true;
     savedPath_.clear();
     error_->clear();

@@ -30,11 +30,15 @@ class PdfButton : public QWidget {
     // Another kind of file than PDF: the filter of the save dialog (its first extension names the
     // file) and what the label starts with instead of "PDF: ".
     void setFileType(const FileFilter& filter, const QString& labelPrefix);
+    // Asked before each click goes ahead: it calls `proceed` (at once or after a question) or not.
+    using Guard = std::function<void(std::function<void()> proceed)>;
+    void setGuard(Guard guard) { guard_ = std::move(guard); }
     // Asks for the label again: the language or what the label names changed.
     void retranslate();
 
   private:
     void click();
+    void save();
     // Ends a click: the saved path (empty when cancelled or failed) or the failure's message.
     void finish(const QString& path, const QString& failure);
 
@@ -44,6 +48,7 @@ class PdfButton : public QWidget {
     std::function<std::string()> make_;
     FileFilter filter_{QStringLiteral("PDF"), {QStringLiteral("pdf")}};
     QString labelPrefix_ = QStringLiteral("PDF: ");
+    Guard guard_;
     bool busy_ = false;
     QString savedPath_;
     QPushButton* button_;

@@ -97,6 +97,10 @@ CompetitionRecord normaliseRecord(CompetitionRecord record) {
     return record;
 }
 
+std::string cardKey(std::string_view zone, int subZone) {
+    return std::string(zone) + ":" + std::to_string(subZone);
+}
+
 bool hasCatches(const CompetitionDay& day) {
     return std::any_of(day.catches.begin(), day.catches.end(), [](const auto& entry) {
         return entry.second.fish != 0 || entry.second.weightKg != 0;

@@ -116,10 +116,16 @@ struct CompetitionDay {
     OrderedMap<double> teamPenalties;                    // team id → points
     OrderedMap<bool> teamBonus;                          // team id → earned
     std::optional<OrderedMap<std::string>> substitutes;  // drawn angler → reserve
+    OrderedMap<bool> cardsDone;                          // cardKey → true; empty: absent
+    // Angler id → acceptedCheckKey → the value accepted as entered; empty: absent.
+    OrderedMap<OrderedMap<double>> acceptedChecks;
     Json extra;
 
     bool operator==(const CompetitionDay&) const = default;
 };
+
+// The key of a sub-zone's score card in `cardsDone` ("B:2").
+std::string cardKey(std::string_view zone, int subZone);
 
 struct HeavyFishEntry {
     std::string id;

@@ -267,7 +267,13 @@ CompetitionDay readDay(const Json& v, const Path& at) {
             d.teamBonus = readMap<bool>(m, p, readBool);
         else if (key == "substitutes") {
             if (!m.is_null()) d.substitutes = readMap<std::string>(m, p, readText);
-        } else
+        } else if (key == "cardsDone")
+            d.cardsDone = readMap<bool>(m, p, readBool);
+        else if (key == "acceptedChecks")
+            d.acceptedChecks = readMap<OrderedMap<double>>(m, p, [](const Json& checks, const Path& at) {
+                return readMap<double>(checks, at, readNumber);
+            });
+        else
             return false;
         return true;
     });
@@ -410,6 +416,8 @@ Json mapToJson(const OrderedMap<V>& map) {
     for (const auto& [key, value] : map) {
         if constexpr (std::is_same_v<V, double> || std::is_same_v<V, bool> || std::is_same_v<V, std::string>)
             out[key] = value;
+        else if constexpr (std::is_same_v<V, OrderedMap<double>>)
+            out[key] = mapToJson(value);
         else
             out[key] = toJson(value);
     }
@@ -553,6 +561,8 @@ Json toJson(const CompetitionDay& d) {
     out["teamPenalties"] = mapToJson(d.teamPenalties);
     out["teamBonus"] = mapToJson(d.teamBonus);
     if (d.substitutes) out["substitutes"] = mapToJson(*d.substitutes);
+    if (!d.cardsDone.empty()) out["cardsDone"] = mapToJson(d.cardsDone);
+    if (!d.acceptedChecks.empty()) out["acceptedChecks"] = mapToJson(d.acceptedChecks);
     appendMissingMembers(out, d.extra);
     return out;
 }

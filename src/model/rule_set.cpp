@@ -227,6 +227,8 @@ RuleView viewRules(const RuleSet& rules) {
     v.pointsPerKg = readDouble(memberOf(catchRules, "pointsPerKg"), v.pointsPerKg);
     v.minQualifyingFishKg = readDouble(memberOf(catchRules, "minQualifyingFishKg"), v.minQualifyingFishKg);
     v.weightDecimals = readInt(memberOf(catchRules, "weightDecimals"), v.weightDecimals);
+    v.plausibleFishKg = readDouble(memberOf(catchRules, "plausibleFishKg"), v.plausibleFishKg);
+    v.plausibleDayKg = readDouble(memberOf(catchRules, "plausibleDayKg"), v.plausibleDayKg);
     v.groups = catchGroups(rules);
     if (const Json* list = memberOf(catchRules, "species"); list && list->is_array()) {
         v.species.reserve(list->size());

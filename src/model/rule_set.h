@@ -107,6 +107,9 @@ struct RuleView {
     double pointsPerKg = 10;
     double minQualifyingFishKg = 0.15;
     int weightDecimals = 3;
+    // Where the entry checks flag a weight as implausible; never used in scoring.
+    double plausibleFishKg = 15;  // per fish
+    double plausibleDayKg = 60;   // per angler per day
     std::vector<CatchGroup> groups;
     std::vector<SpeciesRule> species;
 

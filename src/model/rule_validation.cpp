@@ -16,6 +16,12 @@ bool finiteNotNegative(const Json* value) {
     return number && *number >= 0;
 }
 
+// Absent reads as the default.
+bool absentOrAboveZero(const Json* value) {
+    auto number = value ? finiteNumber(*value) : std::nullopt;
+    return !value || (number && *number > 0);
+}
+
 // Absent counts as null where null is allowed.
 bool nullOrWholeAtLeastOne(const Json* value) {
     return !value || value->is_null() || wholeAtLeast(value, 1);
@@ -111,6 +117,8 @@ std::vector<RuleIssue> validateRuleSet(const RuleSet& rules) {
           "issueNotNegative");
     const Json* decimals = rules.find("catch.weightDecimals");
     check(!wholeAtLeast(decimals, 0) || decimals->get<double>() > 4, "catch.weightDecimals", "issueDecimals");
+    for (const char* limit : {"catch.plausibleFishKg", "catch.plausibleDayKg"})
+        check(!absentOrAboveZero(rules.find(limit)), limit, "issueAboveZero");
 
     const Json& groups = listOrEmpty(rules.find("catch.groups"));
     bool blankGroup = false, badBagLimit = false;

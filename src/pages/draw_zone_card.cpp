@@ -104,6 +104,7 @@ bool DrawZoneCard::showDay(int day, const DrawLookup& lookup, bool changedRowsOn
     // Each row shown or hidden would otherwise lay the whole card out again at once.
     grid_->setEnabled(false);
     for (std::size_t i = 0; i < rows_.size(); ++i) updateRow(rows_[i], *slots[i], lookup, changedRowsOnly);
+    showSitsOut(lookup);
     grid_->setEnabled(true);
     grid_->invalidate();
     return rebuilt || madeChoice_;
@@ -190,6 +191,25 @@ void DrawZoneCard::build(const Shape& shape) {
         row.gridRow = gridRow++;
         rows_.push_back(std::move(row));
     }
+    sitsOut_ = new QLabel(body_);
+    sitsOut_->setObjectName(QStringLiteral("sitsOut"));
+    sitsOut_->setWordWrap(true);
+    setStyleRole(sitsOut_, "muted");
+    sitsOut_->hide();
+    grid_->addWidget(sitsOut_, gridRow, 0, 1, 3);
+}
+
+void DrawZoneCard::showSitsOut(const DrawLookup& lookup) {
+    QStringList lines;
+    if (const CompetitionDay* day = findDay(session_.competition(), day_))
+        for (const std::string& drawn : sittingOut(*day, zone_)) {
+            const auto found = lookup.anglers.find(drawn);
+            const Angler* angler = found == lookup.anglers.end() ? nullptr : found->second;
+            lines << language_.text(
+                "sitsOut", {{"name", stdText(angler ? nameOrQuestionMark(*angler) : qtText(drawn))}});
+        }
+    sitsOut_->setText(lines.join(QLatin1Char('\n')));
+    sitsOut_->setVisible(!lines.isEmpty());
 }
 
 void DrawZoneCard::updateRow(Row& row, const Slot& slot, const DrawLookup& lookup, bool ifChanged) {

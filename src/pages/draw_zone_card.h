@@ -81,6 +81,8 @@ class DrawZoneCard : public QFrame {
     void updateRow(Row& row, const Slot& slot, const DrawLookup& lookup, bool ifChanged);
     void updateAngler(Row& row, const Slot& slot, const std::string& teamId, const DrawLookup& lookup);
     ChoiceBox* makeAnglerChoice(Row& row, std::size_t index);
+    // "Sits out: {name}" for each drawn angler of the zone whose peg a reserve fishes that day.
+    void showSitsOut(const DrawLookup& lookup);
     void chooseTeam(std::size_t index, int teamIndex);
     void chooseAngler(std::size_t index, int option);
 
@@ -94,6 +96,7 @@ class DrawZoneCard : public QFrame {
     QLabel* heading_;
     QWidget* body_ = nullptr;
     QGridLayout* grid_ = nullptr;
+    QLabel* sitsOut_ = nullptr;  // under the rows, in body_
     Shape shape_;
     bool madeChoice_ = false;  // an angler selector was made since the last showDay
     std::vector<Row> rows_;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/qr_code_view.h"
 #include "frame/app_services.h"
 #include "frame/confirm.h"
 #include "frame/language.h"
@@ -18,11 +19,11 @@
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/ids.h"
-#include "session/competition_session.h"
+#include "pages/open_checks.h"
 #include "publish/results_document.h"
-#include "util/chain.h"
+#include "session/competition_session.h"
 #include "sync/publish_client.h"
-#include "controls/qr_code_view.h"
+#include "util/chain.h"
 
 namespace vb {
 
@@ -82,7 +83,9 @@ PublishPanel::PublishPanel(AppServices& services, CompetitionSession& session, Q
     row->addLayout(links);
     row->addWidget(code_);
 
-    connect(publish_, &QPushButton::clicked, this, &PublishPanel::publish);
+    connect(publish_, &QPushButton::clicked, this, [this] {
+        askAboutOpenChecks(this, services_.language, session_, ResultsLeave::publish, [this] { publish(); });
+    });
     connect(copyLink_, &QPushButton::clicked, this, &PublishPanel::copyLink);
     connect(open_, &QPushButton::clicked, this, &PublishPanel::openPage);
     connect(unpublish_, &QPushButton::clicked, this, &PublishPanel::askUnpublish);

@@ -10,25 +10,27 @@
 #include <algorithm>
 #include <functional>
 
+#include "controls/segmented.h"
+#include "export/results_export.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
-#include "pages/follow_changes.h"
-#include "text/messages.h"
-#include "text/number_format.h"
-#include "text/tie_break_note.h"
 #include "frame/page_parts.h"
 #include "frame/pdf_button.h"
-#include "controls/segmented.h"
 #include "frame/theme.h"
-#include "session/competition_session.h"
+#include "pages/follow_changes.h"
+#include "pages/open_checks.h"
 #include "pages/results_board.h"
 #include "pages/results_heavy_fish.h"
 #include "pages/results_medals.h"
 #include "pages/results_table.h"
 #include "reports/documents.h"
+#include "scoring/card_progress.h"
 #include "scoring/medals.h"
-#include "export/results_export.h"
+#include "session/competition_session.h"
 #include "sync/publish_client.h"
+#include "text/messages.h"
+#include "text/number_format.h"
+#include "text/tie_break_note.h"
 
 namespace vb {
 namespace {
@@ -86,6 +88,9 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
             },
             style, parent);
         button->setObjectName(QStringLiteral("pdf:") + QLatin1String(key));
+        button->setGuard([this, button](std::function<void()> proceed) {
+            askAboutOpenChecks(button, services_.language, session_, ResultsLeave::save, std::move(proceed));
+        });
         return button;
     };
 
@@ -148,6 +153,10 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
     reports->addStretch(1);
     column->addLayout(reports);
 
+    provisional_ = makeLabel(this, "strong", true);
+    provisional_->setObjectName("provisional");
+    column->addWidget(provisional_);
+
     teamCard_ = makeCard(this);
     teamTable_ = new ResultsTable(services_.theme, teamCard_);
     teamTable_->setObjectName("teamResultsTable");
@@ -174,7 +183,9 @@ ResultsTab::ResultsTab(AppServices& services, CompetitionSession& session, QWidg
         fixTabOrder();
     });
     followChanges(session_, this, [this](const SessionChange& change) {
-        if (change.affectsResults() || change.details || !change.heavyFish.empty()) refresh();
+        if (change.affectsResults() || change.details || !change.heavyFish.empty() ||
+            !change.cardsDone.empty())
+            refresh();
     });
     connect(&language, &Language::changed, this, &ResultsTab::refresh);
     refresh();
@@ -199,6 +210,7 @@ void ResultsTab::refresh() {
     boardButton_->setToolTip(language.text("boardHint"));
     medalsPdf_->setVisible(medals_.has_value());
 
+    showProvisional();
     showSegment();
     heavyFish_->refresh();
     fixTabOrder();
@@ -210,6 +222,15 @@ void ResultsTab::showBoard() {
     board_->showFullScreen();
     board_->raise();
     board_->activateWindow();
+}
+
+void ResultsTab::showProvisional() {
+    QStringList lines;
+    for (const ProvisionalDay& day : provisionalDays(session_.competition()))
+        lines << services_.language.text("provisionalDay",
+                                         {{"day", day.day}, {"done", day.done}, {"cards", day.cards}});
+    provisional_->setText(lines.join(QLatin1Char('\n')));
+    provisional_->setVisible(!lines.isEmpty());
 }
 
 void ResultsTab::showSegment() {
@@ -288,10 +309,12 @@ void ResultsTab::showIndividual() {
     std::vector<const AnglerResult*> anglers;
     for (const AnglerResult& angler : session_.results().anglers)
         if (angler.fished) anglers.push_back(&angler);
+    const std::set<std::string> pending = anglersPending(competition);
     std::vector<ResultRow> rows;
     rows.reserve(anglers.size());
     for (const AnglerResult* angler : byPosition(std::move(anglers))) {
         ResultRow row{names.angler(angler->anglerId), {}};
+        row.muted = pending.count(angler->anglerId.str()) > 0;
         row.cells.push_back(positionCell(
             angler->position, pairEndingWith(session_.results().tieBreaks.individual, angler->anglerId),
             angler->totalPoints, decimals, language.lang()));

@@ -44,6 +44,7 @@ class ResultsTab : public QWidget {
     void fixTabOrder();
     // The address of the published results, empty while not published.
     std::string phonePage() const;
+    void showProvisional();
 
     AppServices& services_;
     CompetitionSession& session_;
@@ -53,6 +54,7 @@ class ResultsTab : public QWidget {
     QPushButton* boardButton_;
     ResultsBoard* board_ = nullptr;
     QLabel* reportsLabel_;
+    QLabel* provisional_;
     PdfButton* medalsPdf_;
     QFrame* teamCard_;
     ResultsTable* teamTable_;

@@ -44,7 +44,10 @@ class ResultCellDelegate : public QStyledItemDelegate {
         const int textWidth = right || !cell.note.isEmpty() ? metrics.horizontalAdvance(cell.text) : 0;
         int x = right ? area.right() + 1 - cell.width(textWidth) : area.left();
         const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        const QColor textColour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor textColour = selected ? option.palette.color(QPalette::HighlightedText)
+                                  : index.data(ResultsTableModel::kMutedRole).toBool()
+                                      ? colours.muted
+                                      : option.palette.color(QPalette::Text);
         painter->setClipRect(area);
         painter->setFont(cell.font());
         painter->setPen(textColour);
@@ -220,6 +223,8 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
         case Qt::AccessibleDescriptionRole:
             return cell.explanation.isEmpty() ? QVariant() : QVariant(cell.explanation);
+        case kMutedRole:
+            return row.muted;
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (columns_[column].rightAligned ? Qt::AlignRight : Qt::AlignLeft));

@@ -52,6 +52,7 @@ struct ResultCell {
 struct ResultRow {
     QString name;  // what a screen reader calls the row
     std::vector<ResultCell> cells;
+    bool muted = false;  // its figures may still change: a score card of it is not done
 
     bool operator==(const ResultRow&) const = default;
 };
@@ -73,6 +74,7 @@ class ResultsTableModel : public QAbstractTableModel {
     static constexpr int kTextRole = Qt::UserRole;  // the text without its note
     static constexpr int kNoteRole = Qt::UserRole + 1;
     static constexpr int kNoteStyleRole = Qt::UserRole + 2;
+    static constexpr int kMutedRole = Qt::UserRole + 4;
 
     using QAbstractTableModel::QAbstractTableModel;
 

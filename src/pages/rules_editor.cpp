@@ -53,9 +53,9 @@ std::string textAt(const RuleSet& rules, std::string_view path) {
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-double numberAt(const RuleSet& rules, std::string_view path) {
+double numberAt(const RuleSet& rules, std::string_view path, double absent = 0) {
     const Json* value = rules.find(path);
-    return value ? finiteNumber(*value).value_or(0) : 0;
+    return value ? finiteNumber(*value).value_or(0) : absent;
 }
 
 const Json& listAt(const RuleSet& rules, std::string_view path) {
@@ -281,8 +281,9 @@ struct RulesEditor::Form {
         return box;
     }
 
+    // `absent`: what the field shows while the rules lack the member (the engines' default).
     NumberField* numberField(const Row& row, std::string path, NumberField::Options options,
-                             bool zeroIsNull = false) {
+                             bool zeroIsNull = false, double absent = 0) {
         auto* field = new NumberField(
             0,
             [this, path, zeroIsNull](double value) {
@@ -291,7 +292,8 @@ struct RulesEditor::Form {
             options, row.widget);
         row.label->setBuddy(field);
         row.cell->addWidget(field, 0, Qt::AlignLeft);
-        updates.push_back([field, path](const RuleSet& rules) { setNumber(field, numberAt(rules, path)); });
+        updates.push_back(
+            [field, path, absent](const RuleSet& rules) { setNumber(field, numberAt(rules, path, absent)); });
         return field;
     }
 
@@ -1109,6 +1111,13 @@ struct RulesEditor::Form {
         Row decimals = beginRow(frame, "weightDecimals");
         numberField(decimals, "catch.weightDecimals", {.wholeOnly = true, .showZero = true});
         endRow(decimals, nullptr, "catch.weightDecimals");
+        const RuleView defaults;
+        Row fishLimit = beginRow(frame, "plausibleFishKg");
+        numberField(fishLimit, "catch.plausibleFishKg", {.showZero = true}, false, defaults.plausibleFishKg);
+        endRow(fishLimit, nullptr, "catch.plausibleFishKg");
+        Row dayLimit = beginRow(frame, "plausibleDayKg");
+        numberField(dayLimit, "catch.plausibleDayKg", {.showZero = true}, false, defaults.plausibleDayKg);
+        endRow(dayLimit, "plausibleHint", "catch.plausibleDayKg");
     }
 
     void handicapsCard() {

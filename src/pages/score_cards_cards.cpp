@@ -3,18 +3,21 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
-#include "frame/language.h"
-#include "text/number_format.h"
 #include "controls/number_field.h"
+#include "frame/language.h"
 #include "frame/page_parts.h"
 #include "frame/theme.h"
 #include "model/vocabulary.h"
+#include "text/number_format.h"
 
 namespace vb {
 namespace {
@@ -79,6 +82,41 @@ CardColumns cardColumns(const RuleView& rules) {
     return columns;
 }
 
+QString checkText(const EntryCheck& check, const RuleView& rules, const Language& language) {
+    const auto kg = [&](double value) { return formatWeight(value, rules.weightDecimals); };
+    QString text;
+    switch (check.kind) {
+        case CheckKind::overBagLimit:
+            text = language.text("checkOverBagLimit", {{"value", check.value}, {"limit", check.limit}});
+            break;
+        case CheckKind::fishWithoutWeight:
+            text = language.text("checkFishWithoutWeight");
+            break;
+        case CheckKind::weightWithoutFish:
+            text = language.text("checkWeightWithoutFish");
+            break;
+        case CheckKind::tooManyDecimals:
+            text = language.text("checkTooManyDecimals",
+                                 {{"value", formatNumber(check.value, 10)}, {"limit", check.limit}});
+            break;
+        case CheckKind::heavyFish:
+            text = language.text("checkHeavyFish", {{"value", kg(check.value)}, {"limit", kg(check.limit)}});
+            break;
+        case CheckKind::heavyDay:
+            text = language.text("checkHeavyDay", {{"value", kg(check.value)}, {"limit", kg(check.limit)}});
+            break;
+        case CheckKind::penaltyOverPoints:
+            text = language.text("checkPenaltyOverPoints", {{"value", formatNumber(check.value)},
+                                                            {"limit", formatNumber(check.limit)}});
+            break;
+    }
+    if (check.group.empty()) return text;
+    for (const CatchGroup& group : rules.groups)
+        if (group.id == check.group)
+            return qtText(speciesDisplayName(group.name, language.lang())) + QStringLiteral(": ") + text;
+    return text;
+}
+
 DayLookup::DayLookup(const Competition& competition, const RuleView& rules, const Results& results, int day,
                      const std::string& zone)
     : rules(rules), results(results), dayNumber(day), anglers(anglersById(competition)) {
@@ -104,8 +142,29 @@ SubZoneCard::SubZoneCard(const SubZone& subZone, const CardColumns& columns, boo
     : QFrame(parent), subZone_(subZone), columns_(columns), write_(std::move(write)) {
     setObjectName(qtText("subZone:" + subZone.zone + ":" + std::to_string(subZone.index)));
     setCardLook(this);
+    auto* head = new QHBoxLayout;
     title_ = makeLabel(this, "strong");
-    layout()->addWidget(title_);
+    done_ = new QPushButton(this);
+    done_->setObjectName("cardDone");
+    done_->setCheckable(true);
+    // Tab goes from card to card; the keys for it are Ctrl+Enter, and a click leaves the focus.
+    done_->setFocusPolicy(Qt::NoFocus);
+    done_->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
+    head->addWidget(title_);
+    head->addStretch(1);
+    head->addWidget(done_);
+    static_cast<QVBoxLayout*>(layout())->addLayout(head);
+    connect(done_, &QPushButton::clicked, this, [this](bool checked) {
+        if (doneAction_) doneAction_(checked, false);
+    });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (doneAction_) doneAction_(true, true);
+        });
+    }
+    done_->setEnabled(!readOnly);
     grid_ = makeGrid(this);
 
     int gridRow = 0;
@@ -131,7 +190,11 @@ SubZoneCard::SubZoneCard(const SubZone& subZone, const CardColumns& columns, boo
     grid_->setColumnStretch(2, 1);
 
     rows_.reserve(subZone_.slots.size());
-    for (const Slot& slot : subZone_.slots) addRow(slot, gridRow++, readOnly);
+    // Each slot has a second grid row for its checks, empty (and so without height) until it has one.
+    for (const Slot& slot : subZone_.slots) {
+        addRow(slot, gridRow, readOnly);
+        gridRow += 2;
+    }
 }
 
 void SubZoneCard::addGroupHeadings(int gridRow) {
@@ -234,6 +297,11 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                     write_({CardEdit::What::anglerPenalty, rows_[r].slot.anglerId, {}, v});
                 },
                 this);
+            // Not one of the row's cells: it shows only while the row has checks.
+            row.checks = makeLabel(this, "error", true);
+            setStyleRole(row.checks, "small");
+            row.checks->hide();
+            grid_->addWidget(row.checks, gridRow + 1, 1, 1, lastColumn);
             break;
         }
     }
@@ -277,6 +345,7 @@ void SubZoneCard::nameRow(Row& row) {
         if (weight) weight->setObjectName("weight:" + qtText(peg) + group);
     }
     if (row.penalty) row.penalty->setObjectName(qtText("penalty:" + peg));
+    if (row.checks) row.checks->setObjectName(qtText("checks:" + peg));
     if (row.catchPoints) {
         row.catchPoints->setObjectName(qtText("catchPoints:" + peg));
         row.adjusted->setObjectName(qtText("adjusted:" + peg));
@@ -329,11 +398,24 @@ void SubZoneCard::retranslate(const Language& language) {
 }
 
 void SubZoneCard::fill(const DayLookup& lookup, const Language& language) {
+    const bool done = lookup.day && lookup.day->cardsDone.find(cardKey(subZone_.zone, subZone_.index));
+    done_->setChecked(done);
+    done_->setText(language.text(done ? "cardDone" : "markCardDone"));
     for (Row& row : rows_) {
         auto found = lookup.slots.find({subZone_.index, row.slot.peg});
         const bool shown = found != lookup.slots.end();
         for (QWidget* cell : row.cells)
             if (cell->isHidden() == shown) cell->setVisible(shown);
+        if (row.checks) {
+            QStringList checks;
+            if (shown && lookup.checks)
+                for (const EntryCheck& check : *lookup.checks)
+                    if (check.anglerId == row.slot.anglerId)
+                        checks << checkText(check, lookup.rules, language);
+            const QString text = checks.join(QStringLiteral(" · "));
+            if (row.checks->text() != text) row.checks->setText(text);
+            row.checks->setVisible(!checks.isEmpty());
+        }
         if (!shown) continue;
         const SlotResult& result = *found->second;
         if (row.slot.kind == SlotKind::angler) fillAngler(row, result, lookup, language);

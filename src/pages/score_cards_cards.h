@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "model/record.h"
+#include "scoring/entry_checks.h"
 #include "scoring/results.h"
 #include "scoring/scoring_engine.h"
 
 class QCheckBox;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 
 namespace vb {
 
@@ -52,6 +54,9 @@ struct CardColumns {
 };
 CardColumns cardColumns(const RuleView& rules);
 
+// What a check says, short: "Geelvis: 11 fish, over the bag limit of 10".
+QString checkText(const EntryCheck& check, const RuleView& rules, const Language& language);
+
 // What the cards read while they fill, looked up once per change for the chosen day.
 struct DayLookup {
     DayLookup(const Competition& competition, const RuleView& rules, const Results& results, int day,
@@ -66,6 +71,7 @@ struct DayLookup {
     std::unordered_map<std::string_view, const CatchEntry*> catches;
     // The chosen zone's slot results by sub-zone index and peg.
     std::map<std::pair<int, std::string_view>, const SlotResult*> slots;
+    const std::vector<EntryCheck>* checks = nullptr;  // the day's open ones, when the caller has them
 
     // The team's name, else its id.
     QString teamName(std::string_view id) const;
@@ -91,6 +97,11 @@ class SubZoneCard : public QFrame {
     // of each by angler id; the mark is made only for a row that needs one.
     void markConflicts(const std::map<std::string, QString, std::less<>>& notices);
 
+    // The card's "Mark done" button (outside the Tab order); `action(done, next)` runs on a click
+    // (next: false) and on Ctrl+Enter within the card (done and on to the next card).
+    QPushButton* doneButton() const { return done_; }
+    void setDoneAction(std::function<void(bool done, bool next)> action) { doneAction_ = std::move(action); }
+
   private:
     struct Row {
         Slot slot;
@@ -110,6 +121,7 @@ class SubZoneCard : public QFrame {
         QLabel* adjusted = nullptr;
         QLabel* zonePoints = nullptr;
         NumberField* penalty = nullptr;
+        QLabel* checks = nullptr;  // under the row, while it has open checks
     };
 
     void addGroupHeadings(int row);
@@ -123,6 +135,8 @@ class SubZoneCard : public QFrame {
     CardColumns columns_;
     CardWrite write_;
     QLabel* title_;
+    QPushButton* done_;
+    std::function<void(bool, bool)> doneAction_;
     QGridLayout* grid_;
     std::vector<std::pair<QLabel*, QLabel*>> groupHeadings_;  // name and bag limit
     std::vector<std::pair<QLabel*, const char*>> headings_;   // label and message key

@@ -5,12 +5,16 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pages/score_cards_cards.h"
 
+class QFrame;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vb {
@@ -40,6 +44,18 @@ class ScoreCardsTab : public QWidget {
     void markConflicts();
     void setTabOrder();
     void retranslate();
+    // The state of the cards and the open checks on the day and zone buttons, and the day's
+    // checks list.
+    void showProgress();
+    // The open checks of those days (null: every day) again.
+    void updateChecks(const std::set<int>* days);
+    void showChecks(std::vector<EntryCheck> checks);
+    // Shows the check's card and puts the focus in the field it is about.
+    void goToCheck(const EntryCheck& check);
+    void focusFirstField();
+    // Ctrl+PgDn and Ctrl+PgUp (Shift: the day): the next or previous zone or day.
+    void step(bool day, int by);
+    void markDone(const SubZone& subZone, bool done, bool next);
 
     AppServices& services_;
     CompetitionSession& session_;
@@ -55,6 +71,17 @@ class ScoreCardsTab : public QWidget {
     PdfButton* blankPdf_;
     PdfButton* filledPdf_;
     QLabel* noDraw_;
+    QFrame* checksCard_;
+    QLabel* checksTitle_;
+    QVBoxLayout* checksList_;
+    std::map<int, std::vector<EntryCheck>> checks_;  // open, by day
+    std::vector<EntryCheck> listedChecks_;
+    struct CheckRow {
+        QWidget* row;
+        QPushButton* go;  // to the field
+        QPushButton* accept;
+    };
+    std::vector<CheckRow> checkRows_;  // the first listedChecks_.size() are shown
     QVBoxLayout* cardColumn_;
     CardColumns columns_;
     std::vector<SubZoneCard*> cards_;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "model/text.h"
+#include "scoring/card_progress.h"
 #include "scoring/trophy_statistics.h"
 
 namespace vb {
@@ -140,6 +141,7 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
         teamRows.push_back(std::move(row));
     }
 
+    const std::set<std::string> pending = anglersPending(competition);
     Json anglerRows = Json::array();
     for (const AnglerResult* angler : byPosition(results.anglers)) {
         if (!angler->fished) continue;
@@ -164,6 +166,7 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
             addTieBreak(row, pair, ahead == anglers.end() ? std::string() : ahead->second->name);
         }
         anglerRows.push_back(std::move(row));
+        if (pending.count(angler->anglerId.str())) anglerRows.back()["pending"] = true;
     }
 
     Json draw = Json::array();
@@ -235,22 +238,28 @@ Json buildResultsDocument(const CompetitionRecord& record, const Results& result
                                  {"weightKg", round3(fish.weightKg)}});
     }
 
-    return Json{{"format", kResultsFormat},
-                {"version", kResultsVersion},
-                {"slug", publishSlug(record)},
-                {"name", record.name},
-                {"rulesName", record.rules.name()},
-                {"bonusLabel", rules.team.bonusLabel},
-                {"weightDecimals", rules.weightDecimals},
-                {"updatedAt", record.updatedAt},
-                {"days", std::move(days)},
-                {"daysWithResults", std::move(daysWithResults)},
-                {"teams", std::move(teamRows)},
-                {"anglers", std::move(anglerRows)},
-                {"draw", std::move(draw)},
-                {"timeZone", timeZoneOf(competition)},
-                {"zoneWinners", std::move(zoneWinners)},
-                {"heavyFish", std::move(heavyFish)}};
+    Json document{{"format", kResultsFormat},
+                  {"version", kResultsVersion},
+                  {"slug", publishSlug(record)},
+                  {"name", record.name},
+                  {"rulesName", record.rules.name()},
+                  {"bonusLabel", rules.team.bonusLabel},
+                  {"weightDecimals", rules.weightDecimals},
+                  {"updatedAt", record.updatedAt},
+                  {"days", std::move(days)},
+                  {"daysWithResults", std::move(daysWithResults)},
+                  {"teams", std::move(teamRows)},
+                  {"anglers", std::move(anglerRows)},
+                  {"draw", std::move(draw)},
+                  {"timeZone", timeZoneOf(competition)},
+                  {"zoneWinners", std::move(zoneWinners)},
+                  {"heavyFish", std::move(heavyFish)}};
+    // Members a page of version 1 does without: only while a day's cards are not all done.
+    Json provisional = Json::array();
+    for (const ProvisionalDay& day : provisionalDays(competition))
+        provisional.push_back({{"day", day.day}, {"done", day.done}, {"cards", day.cards}});
+    if (!provisional.empty()) document["provisional"] = std::move(provisional);
+    return document;
 }
 
 }  // namespace vb

@@ -29,6 +29,8 @@ std::string phonePageAddress(std::string_view siteUrl, std::string_view slug);
 // The ResultsDocument (format "vangbord-results", version 1) of a record and its results. A
 // team or angler element that a tie-breaker put behind the one before it carries, last, the
 // optional member "tieBreak": {"ahead": that one's name, "rule", "values": [ahead, behind]}.
+// While a day with catches has score cards not done, `provisional` lists {day, done, cards} and
+// the rows of anglers on those cards carry "pending": true.
 Json buildResultsDocument(const CompetitionRecord& record, const Results& results);
 
 }  // namespace vb

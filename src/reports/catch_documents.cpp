@@ -72,6 +72,7 @@ std::string catchSummaryPdf(const CompetitionRecord& record, const Results& resu
         const CompetitionDay& day = competition.days[d];
         if (d > 0) doc.newPage();
         doc.header(doc.translate("catchSummary") + " · " + dayHead(doc, day.day));
+        if (d == 0) provisionalNote(doc);
         std::unordered_map<std::string_view, const SlotResult*> slotOf;
         if (auto it = results.slots.find(day.day); it != results.slots.end())
             for (const SlotResult& s : it->second)
@@ -142,6 +143,7 @@ std::string teamStatsPdf(const CompetitionRecord& record, const Results& results
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(competition);
     doc.header(doc.translate("teamStats"));
+    provisionalNote(doc);
 
     // Up to three days there is room for the catch of each day beside its points.
     const bool catchColumns = competition.days.size() <= 3;

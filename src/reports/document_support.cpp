@@ -1,7 +1,8 @@
 #include "reports/document_support.h"
 
-#include "text/number_format.h"
 #include "model/vocabulary.h"
+#include "scoring/card_progress.h"
+#include "text/number_format.h"
 
 namespace vb {
 
@@ -87,6 +88,12 @@ std::string dayPointsText(const AnglerDayResult& day) {
 
 std::string dayHead(const ReportDocument& doc, int day) {
     return doc.translate("day") + " " + std::to_string(day);
+}
+
+void provisionalNote(ReportDocument& doc) {
+    for (const ProvisionalDay& day : provisionalDays(doc.record().competition))
+        doc.note(
+            doc.translate("provisionalDay", {{"day", day.day}, {"done", day.done}, {"cards", day.cards}}));
 }
 
 }  // namespace vb

@@ -42,6 +42,9 @@ std::string weightText(double kg, const RuleView& rules);
 std::string dayPointsText(const AnglerDayResult& day);
 // "Day 2" / "Dag 2".
 std::string dayHead(const ReportDocument& doc, int day);
+// Under the first heading of a results document: a line for each day whose score cards are not
+// all done yet ("Provisional — day 1: 4 of 12 cards done").
+void provisionalNote(ReportDocument& doc);
 
 // The catch columns of score cards and the catch summary: one per catch group when the rules
 // use group columns, else one (id "") for the whole catch. Each is a fish and a weight column.

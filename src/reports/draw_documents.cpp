@@ -3,10 +3,11 @@
 #include <map>
 #include <tuple>
 
-#include "text/number_format.h"
+#include "draw/draw_engine.h"
 #include "model/vocabulary.h"
 #include "reports/document_support.h"
 #include "reports/documents.h"
+#include "text/number_format.h"
 
 namespace vb {
 namespace {
@@ -73,6 +74,9 @@ std::string drawPdf(const CompetitionRecord& record, const Translate& translate,
                 }
             }
             doc.table(table);
+            if (day)
+                for (const std::string& drawn : sittingOut(*day, zone))
+                    doc.note(doc.translate("sitsOut", {{"name", names.anglerName(drawn)}}));
         }
     }
     return doc.finish();

@@ -172,6 +172,7 @@ std::string teamResultsPdf(const CompetitionRecord& record, const Results& resul
                            const Translate& translate, std::string_view phonePage) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("teamResults"));
+    provisionalNote(doc);
     if (!phonePage.empty()) doc.phonePageCode(phonePage);
     teamResultsTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
@@ -181,6 +182,7 @@ std::string individualPdf(const CompetitionRecord& record, const Results& result
                           std::string_view phonePage) {
     ReportDocument doc(record, translate);
     doc.header(doc.translate("meritList"));
+    provisionalNote(doc);
     if (!phonePage.empty()) doc.phonePageCode(phonePage);
     meritListTable(doc, results, viewRules(record.rules), DocumentNames(record.competition));
     return doc.finish();
@@ -192,6 +194,7 @@ std::string allResultsPdf(const CompetitionRecord& record, const Results& result
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(record.competition);
     doc.header(doc.translate("teamResults"));
+    provisionalNote(doc);
     if (!phonePage.empty()) doc.phonePageCode(phonePage);
     teamResultsTable(doc, results, rules, names);
     doc.newPage();
@@ -208,6 +211,7 @@ std::string trophyListPdf(const CompetitionRecord& record, const Results& result
     const DocumentNames names(competition);
     const TrophyStatistics stats = computeTrophyStatistics(record.rules, competition, results, 3);
     doc.header(doc.translate("trophyList"));
+    provisionalNote(doc);
 
     std::vector<std::pair<std::string, std::string>> details;
     const auto detail = [&](const char* key, std::string value) {
@@ -345,6 +349,7 @@ std::string medalsPdf(const CompetitionRecord& record, const Results& results, c
     const RuleView rules = viewRules(record.rules);
     const DocumentNames names(record.competition);
     doc.header(doc.translate("medals"));
+    provisionalNote(doc);
     const std::optional<MedalResult> medals =
         computeMedals(record.rules, record.competition, results, doc.lang());
     if (!medals) return doc.finish();

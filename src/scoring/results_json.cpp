@@ -140,4 +140,20 @@ Json trophiesToJson(const TrophyStatistics& trophies) {
             {"dayWinners", std::move(dayWinners)}};
 }
 
+Json toJson(const EntryCheck& check) {
+    return {{"day", check.day},
+            {"anglerId", check.anglerId},
+            {"peg", check.peg},
+            {"kind", checkKindName(check.kind)},
+            {"group", check.group.empty() ? Json() : Json(check.group)},
+            {"value", check.value},
+            {"limit", check.limit}};
+}
+
+Json toJson(const CardProgress& card) {
+    return {{"day", card.day},         {"zone", card.zone},
+            {"subZone", card.subZone}, {"state", cardStateName(card.state)},
+            {"entered", card.entered}, {"pegs", card.pegs}};
+}
+
 }  // namespace vb

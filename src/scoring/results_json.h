@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "model/json.h"
+#include "scoring/card_progress.h"
+#include "scoring/entry_checks.h"
 #include "scoring/results.h"
 
 namespace vb {
@@ -25,6 +27,11 @@ Json toJson(const CategoryMedals& category);
 Json toJson(const RegionMedals& region);
 // null when there are no medals.
 Json medalsToJson(const std::optional<MedalResult>& medals);
+
+// {"day", "anglerId", "peg", "kind", "group" (null: none), "value", "limit"}
+Json toJson(const EntryCheck& check);
+// {"day", "zone", "subZone", "state", "entered", "pegs"}
+Json toJson(const CardProgress& card);
 
 Json toJson(const DayWinner& winner);
 // `dayWinners` is a list of {"day": n, "winners": [...]}.

@@ -49,6 +49,7 @@ void CompetitionSession::setRecord(CompetitionRecord record, SessionChange chang
 }
 
 void CompetitionSession::recompute(const SessionChange& change) {
+    if (!change.affectsResults()) return;
     try {
         // The scores of one day: only what reads them is computed again.
         if (change.scoresOnly()) {

@@ -23,6 +23,7 @@
 #include "entries/entries.h"
 #include "model/record.h"
 #include "model/rule_set.h"
+#include "scoring/entry_checks.h"
 #include "scoring/results.h"
 #include "session/edit_history.h"
 #include "session/edits.h"
@@ -58,6 +59,8 @@ class CompetitionSession : public QObject {
     const RuleView& ruleView() const { return ruleView_; }
     const Results& results() const { return results_; }
     bool readOnly() const { return readOnly_; }
+    // The entry checks not accepted as entered, every day's (only while open).
+    std::vector<EntryCheck> openChecks() const { return entryChecks(ruleView_, competition(), results_); }
 
     // Takes a record that was loaded or downloaded.
     void open(CompetitionRecord record);

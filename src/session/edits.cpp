@@ -117,6 +117,83 @@ void differences(const Json& a, const Json& b, const std::string& path, std::vec
     if (a != b) found.push_back(path);
 }
 
+// ---- Cards marked done -----------------------------------------------------------------------
+
+// The card (its cardKey) the angler fishes on that day, or "".
+std::string cardOf(const CompetitionDay& day, const std::string& anglerId) {
+    for (const SubZone& subZone : day.subZones)
+        for (const Slot& slot : subZone.slots)
+            if (slot.kind == SlotKind::angler && slot.anglerId == anglerId)
+                return cardKey(subZone.zone, subZone.index);
+    return {};
+}
+
+// A score edit names the one card it changes; these change no card at all. Every other edit
+// may place anglers anew, so any card may change.
+template <class E>
+constexpr bool kLeavesCards =
+    std::is_same_v<E, edit::SetTeamPenalty> || std::is_same_v<E, edit::SetTeamBonus> ||
+    std::is_same_v<E, edit::SetCardDone> || std::is_same_v<E, edit::AcceptCheck> ||
+    std::is_same_v<E, edit::SetDetails> || std::is_same_v<E, edit::SetPublication> ||
+    std::is_same_v<E, edit::RenameTeam> || std::is_same_v<E, edit::SetTeamRegion> ||
+    std::is_same_v<E, edit::AddHeavyFish> || std::is_same_v<E, edit::SetHeavyFish> ||
+    std::is_same_v<E, edit::RemoveHeavyFish>;
+template <class E>
+constexpr bool kScoresOneCard =
+    std::is_same_v<E, edit::SetCatch> || std::is_same_v<E, edit::SetAnglerPenalty>;
+
+// What a card marked done holds: its pegs and what was entered for their anglers.
+struct DoneCard {
+    int day = 1;
+    std::string key;
+    SubZone subZone;
+    std::vector<std::optional<CatchEntry>> catches;  // in slot order
+    std::vector<std::optional<double>> penalties;
+
+    bool operator==(const DoneCard&) const = default;
+};
+
+DoneCard cardContent(const CompetitionDay& day, const SubZone& subZone) {
+    DoneCard card{day.day, cardKey(subZone.zone, subZone.index), subZone, {}, {}};
+    for (const Slot& slot : subZone.slots) {
+        if (slot.kind != SlotKind::angler) continue;
+        const CatchEntry* entry = day.catches.find(slot.anglerId);
+        const double* penalty = day.anglerPenalties.find(slot.anglerId);
+        card.catches.push_back(entry ? std::optional(*entry) : std::nullopt);
+        card.penalties.push_back(penalty ? std::optional(*penalty) : std::nullopt);
+    }
+    return card;
+}
+
+std::vector<DoneCard> doneCards(const Competition& c) {
+    std::vector<DoneCard> cards;
+    for (const CompetitionDay& day : c.days) {
+        if (day.cardsDone.empty()) continue;
+        for (const SubZone& subZone : day.subZones)
+            if (day.cardsDone.find(cardKey(subZone.zone, subZone.index)))
+                cards.push_back(cardContent(day, subZone));
+    }
+    return cards;
+}
+
+// Opens the cards of `before` that differ now, or are gone.
+void openChangedCards(const std::vector<DoneCard>& before, Competition& c) {
+    for (const DoneCard& card : before) {
+        CompetitionDay* day = dayOf(c, card.day);
+        if (!day || !day->cardsDone.find(card.key)) continue;
+        auto now = std::find_if(day->subZones.begin(), day->subZones.end(), [&](const SubZone& s) {
+            return s.zone == card.subZone.zone && s.index == card.subZone.index;
+        });
+        if (now == day->subZones.end() || !(cardContent(*day, *now) == card)) day->cardsDone.erase(card.key);
+    }
+}
+
+// The done marks an edit that places anglers may open: all of them.
+void doneKeys(const Competition& c, std::set<std::string>& keys) {
+    for (const CompetitionDay& day : c.days)
+        for (const auto& entry : day.cardsDone) keys.insert("done:" + dayText(day.day) + ":" + entry.first);
+}
+
 }  // namespace
 
 Edit rulesEdit(const RuleSet& before, const RuleSet& after) {
@@ -136,7 +213,18 @@ Edit rulesEdit(const RuleSet& before, const RuleSet& after) {
     return edit::SetRules{after};
 }
 
-void applyEdit(const Edit& edit, CompetitionRecord& record) {
+namespace {
+
+// A score of one angler: the card he fishes on opens when the value changes.
+template <class Scores, class V>
+void setScore(CompetitionDay& day, Scores& scores, const std::string& anglerId, V value) {
+    const auto* old = scores.find(anglerId);
+    if (old && *old == value) return;
+    scores.set(anglerId, std::move(value));
+    if (!day.cardsDone.empty()) day.cardsDone.erase(cardOf(day, anglerId));
+}
+
+void carryOut(const Edit& edit, CompetitionRecord& record) {
     Competition& c = record.competition;
     std::visit(
         [&](const auto& e) {
@@ -154,13 +242,31 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
                     updateGroupCatch(record.rules, day->catches.find(e.anglerId), e.groupId, change);
                 // Two weights near the largest number add up to infinity, which no record can hold.
                 if (!std::isfinite(updated.weightKg)) return;
-                day->catches.set(e.anglerId, std::move(updated));
+                setScore(*day, day->catches, e.anglerId, std::move(updated));
             } else if constexpr (std::is_same_v<E, edit::SetAnglerPenalty>) {
-                if (CompetitionDay* day = dayOf(c, e.day)) day->anglerPenalties.set(e.anglerId, e.points);
+                if (CompetitionDay* day = dayOf(c, e.day))
+                    setScore(*day, day->anglerPenalties, e.anglerId, e.points);
             } else if constexpr (std::is_same_v<E, edit::SetTeamPenalty>) {
                 if (CompetitionDay* day = dayOf(c, e.day)) day->teamPenalties.set(e.teamId, e.points);
             } else if constexpr (std::is_same_v<E, edit::SetTeamBonus>) {
                 if (CompetitionDay* day = dayOf(c, e.day)) day->teamBonus.set(e.teamId, e.earned);
+            } else if constexpr (std::is_same_v<E, edit::SetCardDone>) {
+                CompetitionDay* day = dayOf(c, e.day);
+                if (!day) return;
+                const bool exists =
+                    std::any_of(day->subZones.begin(), day->subZones.end(),
+                                [&](const SubZone& s) { return s.zone == e.zone && s.index == e.subZone; });
+                if (e.done && exists)
+                    day->cardsDone.set(cardKey(e.zone, e.subZone), true);
+                else if (!e.done)
+                    day->cardsDone.erase(cardKey(e.zone, e.subZone));
+            } else if constexpr (std::is_same_v<E, edit::AcceptCheck>) {
+                CompetitionDay* day = dayOf(c, e.day);
+                if (!day) return;
+                OrderedMap<double> accepted;
+                if (const auto* before = day->acceptedChecks.find(e.anglerId)) accepted = *before;
+                accepted.set(e.check, e.value);
+                day->acceptedChecks.set(e.anglerId, std::move(accepted));
             } else if constexpr (std::is_same_v<E, edit::SetDetails>) {
                 const Competition& d = e.details;
                 c.name = d.name;
@@ -252,15 +358,41 @@ void applyEdit(const Edit& edit, CompetitionRecord& record) {
         edit);
 }
 
+}  // namespace
+
+void applyEdit(const Edit& edit, CompetitionRecord& record) {
+    const bool placesAnglers = std::visit(
+        [](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            return !kLeavesCards<E> && !kScoresOneCard<E>;
+        },
+        edit);
+    if (!placesAnglers) return carryOut(edit, record);
+    const std::vector<DoneCard> before = doneCards(record.competition);
+    carryOut(edit, record);
+    openChangedCards(before, record.competition);
+}
+
 void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::string>& keys) {
     const Competition& c = record.competition;
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
+            if constexpr (kScoresOneCard<E>) {
+                if (const CompetitionDay* day = findDay(c, e.day); day && !day->cardsDone.empty())
+                    if (std::string card = cardOf(*day, e.anglerId); day->cardsDone.find(card))
+                        keys.insert("done:" + dayText(e.day) + ":" + card);
+            } else if constexpr (!kLeavesCards<E>) {
+                doneKeys(c, keys);
+            }
             if constexpr (std::is_same_v<E, edit::SetCatch>) {
                 keys.insert("catch:" + dayText(e.day) + ":" + e.anglerId);
             } else if constexpr (std::is_same_v<E, edit::SetAnglerPenalty>) {
                 keys.insert("pen:" + dayText(e.day) + ":" + e.anglerId);
+            } else if constexpr (std::is_same_v<E, edit::SetCardDone>) {
+                keys.insert("done:" + dayText(e.day) + ":" + cardKey(e.zone, e.subZone));
+            } else if constexpr (std::is_same_v<E, edit::AcceptCheck>) {
+                keys.insert("ok:" + dayText(e.day) + ":" + e.anglerId);
             } else if constexpr (std::is_same_v<E, edit::SetTeamPenalty>) {
                 keys.insert("tpen:" + dayText(e.day) + ":" + e.teamId);
             } else if constexpr (std::is_same_v<E, edit::SetTeamBonus>) {
@@ -332,6 +464,7 @@ void editKeys(const Edit& edit, const CompetitionRecord& record, std::set<std::s
                     for (const auto& entry : day.anglerPenalties) keys.insert("pen:" + n + ":" + entry.first);
                     for (const auto& entry : day.teamPenalties) keys.insert("tpen:" + n + ":" + entry.first);
                     for (const auto& entry : day.teamBonus) keys.insert("bonus:" + n + ":" + entry.first);
+                    for (const auto& entry : day.acceptedChecks) keys.insert("ok:" + n + ":" + entry.first);
                 }
             } else if constexpr (std::is_same_v<E, edit::AddHeavyFish> ||
                                  std::is_same_v<E, edit::SetHeavyFish>) {
@@ -361,6 +494,11 @@ EditLabel describeEdit(const Edit& edit, const CompetitionRecord& before) {
                 return {"editTeamPenalty", {{"team", teamName(c, e.teamId)}, {"day", e.day}}};
             else if constexpr (std::is_same_v<E, edit::SetTeamBonus>)
                 return {"editTeamBonus", {{"team", teamName(c, e.teamId)}, {"day", e.day}}};
+            else if constexpr (std::is_same_v<E, edit::SetCardDone>)
+                return {e.done ? "editCardDone" : "editCardOpen",
+                        {{"zone", e.zone}, {"subZone", e.subZone}, {"day", e.day}}};
+            else if constexpr (std::is_same_v<E, edit::AcceptCheck>)
+                return {"editAcceptCheck", {{"peg", anglerPlace(c, e.day, e.anglerId)}, {"day", e.day}}};
             else if constexpr (std::is_same_v<E, edit::SetDetails>)
                 return {"editDetails", Json::object()};
             else if constexpr (std::is_same_v<E, edit::SetPublication>)

@@ -45,6 +45,21 @@ struct SetTeamBonus {
     std::string teamId;
     bool earned = false;
 };
+// A sub-zone's score card marked done, or open again. Any later change to the card opens it.
+struct SetCardDone {
+    int day = 1;
+    std::string zone;
+    int subZone = 1;
+    bool done = true;
+};
+// An entry check confirmed against the paper card: `value` is correct as entered. `check` is
+// the check's acceptedCheckKey.
+struct AcceptCheck {
+    int day = 1;
+    std::string anglerId;
+    std::string check;
+    double value = 0;
+};
 
 // The competition's own members (name, section, division, level, venue, dates, time zone, organisers,
 // officials, publication): `details` holds them as they are to be; `field` names the one the
@@ -147,19 +162,21 @@ struct SetEntry {
 
 }  // namespace edit
 
-using Edit = std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
-                          edit::SetDetails, edit::SetPublication, edit::AddTeam, edit::RenameTeam,
-                          edit::SetTeamRegion, edit::RemoveTeam, edit::AddAngler, edit::SetAngler,
-                          edit::RemoveAngler, edit::ChooseReserve, edit::MakeDraw, edit::RestoreDraw,
-                          edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule, edit::SetRules,
-                          edit::AddHeavyFish, edit::SetHeavyFish, edit::RemoveHeavyFish, edit::SetEntry>;
+using Edit =
+    std::variant<edit::SetCatch, edit::SetAnglerPenalty, edit::SetTeamPenalty, edit::SetTeamBonus,
+                 edit::SetCardDone, edit::AcceptCheck, edit::SetDetails, edit::SetPublication, edit::AddTeam,
+                 edit::RenameTeam, edit::SetTeamRegion, edit::RemoveTeam, edit::AddAngler, edit::SetAngler,
+                 edit::RemoveAngler, edit::ChooseReserve, edit::MakeDraw, edit::RestoreDraw,
+                 edit::MoveTeamToPeg, edit::SetPegAngler, edit::SetRule, edit::SetRules, edit::AddHeavyFish,
+                 edit::SetHeavyFish, edit::RemoveHeavyFish, edit::SetEntry>;
 
 // The edit that turns `before` into `after`: one member by its path when only one differs,
 // else the whole rule set.
 Edit rulesEdit(const RuleSet& before, const RuleSet& after);
 
 // Carries out the edit on the record (the record's `updatedAt` is the caller's). An edit of
-// something that is not there (a removed angler, a day beyond the last) changes nothing.
+// something that is not there (a removed angler, a day beyond the last) changes nothing. A
+// score card marked done whose pegs, catches or penalties the edit changes is open again.
 void applyEdit(const Edit& edit, CompetitionRecord& record);
 
 // The entry keys the edit may touch in this record. The session asks before and after applying

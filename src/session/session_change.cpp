@@ -43,6 +43,10 @@ SessionChange SessionChange::ofChanges(const ChangeList& changes) {
                 change.teamPenalties.insert({*day, key.second});
             else if (key.kind == "bonus")
                 change.teamBonus.insert({*day, key.second});
+            else if (key.kind == "done")
+                change.cardsDone.insert({*day, key.second});
+            else if (key.kind == "ok")
+                change.acceptedChecks.insert({*day, key.second});
         }
     }
     return change;
@@ -61,12 +65,14 @@ void SessionChange::add(const SessionChange& later) {
     addAll(anglerPenalties, later.anglerPenalties);
     addAll(teamPenalties, later.teamPenalties);
     addAll(teamBonus, later.teamBonus);
+    addAll(cardsDone, later.cardsDone);
+    addAll(acceptedChecks, later.acceptedChecks);
 }
 
 bool SessionChange::empty() const {
     return !whole && !details && !rules && !drawOrder && days.empty() && teams.empty() && anglers.empty() &&
            heavyFish.empty() && catches.empty() && anglerPenalties.empty() && teamPenalties.empty() &&
-           teamBonus.empty();
+           teamBonus.empty() && cardsDone.empty() && acceptedChecks.empty();
 }
 
 bool SessionChange::affectsResults() const {
@@ -81,7 +87,8 @@ bool SessionChange::scoresOnly() const {
 
 bool SessionChange::touchesDay(int day) const {
     if (whole || rules || drawOrder || days.count(day)) return true;
-    for (const auto* scores : {&catches, &anglerPenalties, &teamPenalties, &teamBonus}) {
+    for (const auto* scores :
+         {&catches, &anglerPenalties, &teamPenalties, &teamBonus, &cardsDone, &acceptedChecks}) {
         auto it = scores->lower_bound({day, std::string()});
         if (it != scores->end() && it->first == day) return true;
     }

@@ -26,6 +26,8 @@ struct SessionChange {
     std::set<DayId> anglerPenalties;
     std::set<DayId> teamPenalties;
     std::set<DayId> teamBonus;
+    std::set<DayId> cardsDone;       // day number, cardKey
+    std::set<DayId> acceptedChecks;  // day number, angler id
 
     static SessionChange everything();
     static SessionChange ofChanges(const ChangeList& changes);
@@ -35,9 +37,9 @@ struct SessionChange {
     bool empty() const;
     // Anything the results are computed from (all but the details and the heaviest fish).
     bool affectsResults() const;
-    // Catches, penalties and bonuses only: no team, angler, day or rule changed.
+    // Catches, penalties, bonuses and marks only: no team, angler, day or rule changed.
     bool scoresOnly() const;
-    // Something of day `day` changed (its sub-zones or a score of it).
+    // Something of day `day` changed (its sub-zones, a score or a mark of it).
     bool touchesDay(int day) const;
 
     bool operator==(const SessionChange&) const = default;

@@ -89,6 +89,9 @@ TEST_F(CliRefusals, BadInputGivesExitStatus1AMessageAndNoOutput) {
         {"draw {dir}/one-team.json", "tooFewTeams"},
         {"draw {dir}/broken-rules.json", "structure.zones"},
         {"reapply {dir}/broken-rules.json", "rules have issues"},
+        {"checks", "one record file"},
+        {"checks {dir}/one-team.json --day x", "--day must be a whole number from 1, not 'x'"},
+        {"cards {dir}/cut.json", "not a competition record"},
 
         {"import {dir}/no-team-results.xlsx", "Werkblad ontbreek / sheet missing: Spanuitslae"},
         {"import {dir}/nowhere.xlsx", "cannot read file"},
@@ -139,6 +142,10 @@ TEST_F(CliRefusals, BadInputGivesExitStatus1AMessageAndNoOutput) {
         {"set x pen:1:a 1", "viewer", As::viewer},
         {"delete x", "viewer", As::viewer},
         {"publish x", "viewer", As::viewer},
+        {"card-done {id} 1 A", "usage: card-done ID DAY ZONE SUBZONE", As::scorer},
+        {"card-done {id} 0 A 1", "DAY must be a whole number from 1, not '0'", As::scorer},
+        {"card-done {id} 1 A 1", "day 1 has no card of zone A sub-zone 1", As::scorer},
+        {"card-done x 1 A 1", "viewer", As::viewer},
     };
 
     // The client's profiles, made through the program itself on a real website.

@@ -260,9 +260,10 @@ TEST(ApplyDrawOrder, OddOrdersAndDayNumbersBuildWithoutFailing) {
         rulesWith({{"structure.zones", {"A", "B"}}, {"structure.days", 2}, {"structure.zoneShiftPerDay", 1}});
     Competition competition = teamsWithAnglers(rules, 2);
     competition.teams.push_back(competition.teams[0]);  // a repeated team id
-    competition.days = {
-        CompetitionDay{0, {}, {}, {}, {}, {}, {}, {}}, CompetitionDay{-1, {}, {}, {}, {}, {}, {}, {}},
-        CompetitionDay{2, {}, {}, {}, {}, {}, {}, {}}, CompetitionDay{5, {}, {}, {}, {}, {}, {}, {}}};
+    competition.days = {CompetitionDay{0, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                        CompetitionDay{-1, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                        CompetitionDay{2, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                        CompetitionDay{5, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     DrawOrder order(3);
     order[1].set("A", {"T1", "T1", "", "", "nobody", "T2"});
     order[1].set("B", {});

@@ -205,6 +205,17 @@ TEST(ValidateRuleSet, ReportsEachCheckWithItsFieldAndKey) {
          [](RuleSet& r) { r.set("team.bonus.points", -1); },
          {{"team.bonus.points", "issueNotNegative"}}},
         {"bonus 5", [](RuleSet& r) { r.set("team.bonus.points", 5); }, {}},
+        {"plausible weights 0 and text",
+         [](RuleSet& r) {
+             r.set("catch.plausibleFishKg", 0);
+             r.set("catch.plausibleDayKg", "60");
+         },
+         {{"catch.plausibleFishKg", "issueAboveZero"}, {"catch.plausibleDayKg", "issueAboveZero"}}},
+        {"plausible weights set", [](RuleSet& r) {
+             r.set("catch.plausibleFishKg", 2.5);
+             r.set("catch.plausibleDayKg", 20);
+         },
+         {}},
     };
     for (const auto& c : cases) {
         RuleSet rules = disabledCopy();
@@ -288,6 +299,17 @@ TEST(RuleView, ReadsTypedValuesAndFallsBackOnWrongTypes) {
     EXPECT_EQ(builtIn.groups[0].maxFish, 10);
     EXPECT_FALSE(builtIn.groups[1].maxFish);
     EXPECT_FALSE(viewRules(*builtInRuleSet("safbaf-bank")).medals);
+    // Rule sets from before the entry checks: their plausible weights are the defaults.
+    EXPECT_EQ(builtIn.plausibleFishKg, 15);
+    EXPECT_EQ(builtIn.plausibleDayKg, 60);
+    RuleSet limits = disabledCopy();
+    limits.set("catch.plausibleFishKg", 9.5);
+    limits.set("catch.plausibleDayKg", 40);
+    EXPECT_EQ(viewRules(limits).plausibleFishKg, 9.5);
+    EXPECT_EQ(viewRules(limits).plausibleDayKg, 40);
+    const auto fromFile = readRuleSetFile(writeRuleSetFile(limits));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(viewRules(*fromFile).plausibleDayKg, 40) << "a .vbrules file carries them";
 
     RuleSet odd = RuleSet(Json::parse(R"({
         "structure": {"days": "3", "zones": ["A", 7, "B"], "maxSubZoneSize": 1e12, "shortSubZone": "fewerPegs"},

@@ -343,7 +343,10 @@ TEST_F(CompetitionPageTest, ChangedRulesFitTheDaysOnlyWithoutIssues) {
 TEST_F(CompetitionPageTest, PublishesRepublishesAndRemovesThePhonePage) {
     ProgramFixture app(server.url());
     app.logIn("anna", kPassword, server.url());
-    CompetitionPage* page = open(app, save(app, makeChampionship({.teams = 4})));
+    CompetitionRecord record = makeChampionship({.teams = 4});
+    // Without penalties larger than the points no check is open, and nothing is asked first.
+    for (CompetitionDay& day : record.competition.days) day.anglerPenalties = {};
+    CompetitionPage* page = open(app, save(app, record));
     const Language& language = app.services().language;
     auto* note = app.find<QLabel>("publishNote");
 

@@ -380,6 +380,21 @@ TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
         const Angler& due = *scheduledAngler(view, competition, team.id, zone, 2);
         EXPECT_FALSE(hasSelector(app, pegOf(competition, 2, zone, due.id), "angler")) << zone;
     }
+    // The zone card says who sits out (the shown text of its note, none where nobody does).
+    const auto sitsOut = [&](const char* zone) {
+        QString text;
+        for (QLabel* note :
+             tab()->findChild<QWidget*>(QStringLiteral("zone:") + zone)->findChildren<QLabel*>("sitsOut"))
+            if (note->isVisibleTo(tab())) text += note->text();
+        return text;
+    };
+    const auto sitsOutText = [&](const Angler& angler) {
+        return language.text("sitsOut", {{"name", angler.name}});
+    };
+    const Angler& dueInC = *scheduledAngler(view, competition, team.id, "C", 2);
+    EXPECT_EQ(dueInC.id, starter.id);
+    EXPECT_EQ(sitsOut("C"), sitsOutText(starter));
+    EXPECT_EQ(sitsOut("A"), "");
 
     // On day 1 the reserve is free: chosen at zone B by the arrow key, cleared again.
     chooseDay(1);
@@ -394,9 +409,11 @@ TEST_F(DrawTabTest, ReservesAreOfferedWhereTheyAreFreeAndMarkedWhereTheyFish) {
     EXPECT_EQ(stored(app).competition, chosen);
     EXPECT_EQ(atB->currentText(), reserveText);
     EXPECT_TRUE(atB->marked());
+    EXPECT_EQ(sitsOut("B"), sitsOutText(dueInB));
     QTest::keyClick(atB, Qt::Key_Up);
     EXPECT_EQ(stored(app).competition, setSubstitute(rules(), chosen, 1, dueInB.id, std::nullopt));
     EXPECT_FALSE(atB->marked());
+    EXPECT_EQ(sitsOut("B"), "");
 }
 
 TEST_F(DrawTabTest, ATeamWithoutReservesShowsNamesAndAFillerHasNoSelectors) {

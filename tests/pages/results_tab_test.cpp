@@ -637,7 +637,9 @@ TEST_F(ResultsTabTest, TheBoardFillsTheScreenCyclesFollowsEveryChangeAndLeavesOn
 }
 
 TEST_F(ResultsTabTest, EveryDocumentButtonWritesItsDocumentInBothLanguages) {
-    const CompetitionRecord record = makeChampionship({.teams = 4, .seed = 7});
+    CompetitionRecord record = makeChampionship({.teams = 4, .seed = 7});
+    // Without penalties larger than the points no check is open, and nothing is asked first.
+    for (CompetitionDay& day : record.competition.days) day.anglerPenalties = {};
     open(record);
     const std::string winner = texts(table("teamResultsTable")).at(0).at(1);
     QTemporaryDir folder;
@@ -734,6 +736,43 @@ TEST_F(ResultsTabTest, ResultsPapersOfAPublishedCompetitionCarryTheCodeOfItsPage
         const std::string read = runCommand("zbarimg --quiet --raw '" + png + ".png'; test $? -le 4");
         EXPECT_EQ(read, std::string(key) == "teamResults" ? address + "\n" : "");
     }
+}
+
+TEST_F(ResultsTabTest, WhileCardsAreNotDoneTheResultsSaySoAndTheirAnglersAreMuted) {
+    CompetitionRecord record = makeChampionship({.teams = 4, .substitutes = false});
+    record.competition.days[2].catches = {};
+    CompetitionDay& day1 = record.competition.days[0];
+    for (const SubZone& subZone : day1.subZones)
+        if (subZone.zone != "A") day1.cardsDone.set(cardKey(subZone.zone, subZone.index), true);
+    open(record);
+    auto* line = app->find<QLabel>("provisional");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(stdText(line->text()),
+              "Voorlopig — dag 1: 5 van 6 kaarte klaar\nVoorlopig — dag 2: 0 van 6 kaarte klaar");
+    language().setLang("en");
+    EXPECT_EQ(stdText(line->text()),
+              "Provisional — day 1: 5 of 6 cards done\nProvisional — day 2: 0 of 6 cards done");
+
+    // Only day 2 left: every angler fished a card of it that is not done.
+    for (const SubZone& subZone : record.competition.days[0].subZones)
+        session().apply(edit::SetCardDone{1, subZone.zone, subZone.index, true});
+    QApplication::processEvents();
+    EXPECT_EQ(stdText(line->text()), "Provisional — day 2: 0 of 6 cards done");
+    chooseSegment(1);
+    const ResultsTableModel& model = table("individualTable")->model();
+    ASSERT_GT(model.rowCount(), 0);
+    const Table before = texts(table("individualTable"));
+    for (int r = 0; r < model.rowCount(); ++r)
+        EXPECT_TRUE(model.index(r, 0).data(ResultsTableModel::kMutedRole).toBool()) << r;
+
+    for (const SubZone& subZone : record.competition.days[1].subZones)
+        session().apply(edit::SetCardDone{2, subZone.zone, subZone.index, true});
+    QApplication::processEvents();
+    EXPECT_FALSE(line->isVisible());
+    for (int r = 0; r < model.rowCount(); ++r)
+        EXPECT_FALSE(model.index(r, 0).data(ResultsTableModel::kMutedRole).toBool()) << r;
+    EXPECT_EQ(texts(table("individualTable")), before) << "the figures stay as computed";
+    language().setLang("af");
 }
 
 }  // namespace

@@ -212,6 +212,10 @@ TEST_F(EditorCase, EveryControlWritesExactlyItsMember) {
         {"minimum fish", typeIn("rulesCard-catch", "minQualifyingFish", "0.2"),
          set("catch.minQualifyingFishKg", 0.2)},
         {"weight decimals", typeIn("rulesCard-catch", "weightDecimals", "2"), set("catch.weightDecimals", 2)},
+        {"plausible weight per fish", typeIn("rulesCard-catch", "plausibleFishKg", "9,5"),
+         set("catch.plausibleFishKg", 9.5)},
+        {"plausible weight per day", typeIn("rulesCard-catch", "plausibleDayKg", "40"),
+         set("catch.plausibleDayKg", 40)},
         {"group name",
          typeInRow(
              "rulesCard-species", [](Editor& c) { return c.row("catchGroup", 1); }, "Geel"),
@@ -325,6 +329,17 @@ TEST_F(EditorCase, EveryControlWritesExactlyItsMember) {
         EXPECT_GT(fresh.changes, 0);
         expectSameJson(fresh.rules, expected);
     }
+}
+
+TEST_F(EditorCase, PlausibleWeightsShowTheirDefaultsUntilSet) {
+    open(disabledRules());
+    EXPECT_EQ(box("rulesCard-catch", t("plausibleFishKg"))->text(), "15");
+    EXPECT_EQ(box("rulesCard-catch", t("plausibleDayKg"))->text(), "60");
+    type(box("rulesCard-catch", t("plausibleDayKg")), "0");
+    RuleSet expected = disabledRules();
+    expected.set("catch.plausibleDayKg", 0);
+    expectSameJson(rules, expected);
+    EXPECT_EQ(validateRuleSet(rules), (std::vector<RuleIssue>{{"catch.plausibleDayKg", "issueAboveZero"}}));
 }
 
 TEST_F(EditorCase, UnknownAndUnshownMembersStayWhereTheyAre) {

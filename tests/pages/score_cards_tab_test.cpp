@@ -12,17 +12,18 @@
 #include <map>
 
 #include "accessibility.h"
-#include "text/number_format.h"
 #include "controls/number_field.h"
-#include "frame/pdf_button.h"
 #include "controls/segmented.h"
+#include "frame/pdf_button.h"
+#include "frame_test_support.h"
 #include "pages/competition_page.h"
-#include "session/competition_session.h"
 #include "program_fixture.h"
 #include "scoring/scoring_engine.h"
+#include "session/competition_session.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
 #include "support/test_server.h"
+#include "text/number_format.h"
 
 namespace vb::test {
 namespace {
@@ -248,7 +249,8 @@ TEST_F(ScoreCardsTest, AWholeDayTypedByKeysAloneIsStoredAndScoredAsTyped) {
         ASSERT_EQ(zones->current(), zone);
         for (int i = 0; i < 20 && !focused().startsWith("fish:"); ++i) pressTab();
 
-        const std::string letter = zones->button(zone)->text().toStdString().substr(5);  // "Zone A"
+        // "Zone A", then the state of its cards
+        const std::string letter = zones->button(zone)->text().section(' ', 1, 1).toStdString();
         for (const SubZone& subZone : day.subZones) {
             if (subZone.zone != letter) continue;
             for (const Slot& slot : subZone.slots) {
@@ -505,7 +507,7 @@ TEST_F(ScoreCardsTest, TheChosenZoneStaysAcrossDaysAndADayWithoutADrawSaysSo) {
         QApplication::processEvents();
         EXPECT_EQ(zones->isVisible(), !step.shown.isEmpty());
         if (!step.shown.isEmpty()) {
-            EXPECT_EQ(zones->button(zones->current())->text(), step.shown);
+            EXPECT_EQ(zones->button(zones->current())->text().section(' ', 0, 1), step.shown);
             const std::string letter = step.shown.toStdString().substr(5);
             EXPECT_NE(tab->findChild<QWidget*>(QString::fromStdString("subZone:" + letter + ":1")), nullptr);
         }
@@ -527,6 +529,155 @@ TEST_F(ScoreCardsTest, TheChosenZoneStaysAcrossDaysAndADayWithoutADrawSaysSo) {
     EXPECT_FALSE(field<QLabel>("noDraw")->isVisible());
     EXPECT_TRUE(field("filledScoreCards")->isVisible());
     EXPECT_EQ(field<PdfButton>("filledScoreCards")->button()->text(), "PDF: Score cards Day 1");
+}
+
+// A lost decimal point and a count without its weight: told in the row, counted on the
+// buttons, listed with a way to the field, and closed by "Correct as entered".
+TEST_F(ScoreCardsTest, ChecksAreToldInTheRowCountedOnTheButtonsAndListed) {
+    const CompetitionRecord record = makeChampionship({.teams = 4, .catches = false, .substitutes = false});
+    QWidget* tab = open(record);
+    const SubZone& a = subZoneOf(record, 1, "A", 1);
+    const QString peg = QString::fromStdString(a.slots[0].peg);
+    const QString second = QString::fromStdString(a.slots[1].peg);
+    auto* zones = tab->findChild<SegmentedControl*>("zone");
+    auto* days = tab->findChild<SegmentedControl*>("day");
+    EXPECT_FALSE(field("checks")->isVisible());
+    EXPECT_EQ(zones->button(0)->text(), "Zone A");
+
+    type(field<QLineEdit>("fish:" + peg + ":other"), "1");
+    type(field<QLineEdit>("weight:" + peg + ":other"), "9999");
+    type(field<QLineEdit>("fish:" + second + ":yellowfish"), "3");
+    QApplication::processEvents();
+    EXPECT_TRUE(field("checks:" + peg)->isVisible());
+    EXPECT_EQ(
+        text("checks:" + peg),
+        "Other species: 9999.000 kg per fish, over 15.000 kg · 9999.000 kg for the day, over 60.000 kg");
+    EXPECT_EQ(text("checks:" + second), "Yellowfish: Fish without weight");
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ⚠3");
+    EXPECT_EQ(zones->button(1)->text(), "Zone B");
+    EXPECT_EQ(days->button(0)->text(), "Day 1 ⚠3");
+    EXPECT_TRUE(field("checks")->isVisible());
+
+    // An item of the list shows its zone and puts the focus in its field.
+    click(zones->button(2));
+    EXPECT_TRUE(focused().startsWith("fish:C"));
+    click(field<QPushButton>("check:" + second + ":fishWithoutWeight:yellowfish"));
+    EXPECT_EQ(zones->current(), 0);
+    EXPECT_EQ(focused(), "fish:" + second + ":yellowfish");
+    click(field<QPushButton>("check:" + peg + ":heavyDay:"));
+    EXPECT_EQ(focused(), "weight:" + peg + ":yellowfish");
+
+    // Confirmed against the paper: the check closes, the value stays, the record keeps the acceptance.
+    click(field<QPushButton>("accept:" + peg + ":heavyDay:"));
+    QApplication::processEvents();
+    EXPECT_EQ(text("checks:" + peg), "Other species: 9999.000 kg per fish, over 15.000 kg");
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ⚠2");
+    EXPECT_EQ(tab->findChild<QPushButton*>("accept:" + peg + ":heavyDay:"), nullptr);
+    const CompetitionRecord after = stored();
+    const CompetitionDay& day = dayOf(after, 1);
+    EXPECT_EQ(day.catches.find(a.slots[0].anglerId)->weightKg, 9999);
+    EXPECT_EQ(*day.acceptedChecks.find(a.slots[0].anglerId)->find("heavyDay"), 9999);
+
+    // The zone's one card done: a tick beside the checks still open; the day counts its cards.
+    click(field<QFrame>("subZone:A:1")->findChild<QPushButton*>("cardDone"));
+    QApplication::processEvents();
+    EXPECT_EQ(zones->button(0)->text(), "Zone A ✓ ⚠2");
+    EXPECT_EQ(days->button(0)->text(), "Day 1 1/6 ⚠2");
+}
+
+TEST_F(ScoreCardsTest, ResultsLeaveOnlyAfterTheScorerIsToldOfOpenChecks) {
+    CompetitionRecord record = makeChampionship({.teams = 4, .catches = false, .substitutes = false});
+    const SubZone& a = subZoneOf(record, 1, "A", 1);
+    for (std::size_t i = 0; i < 2; ++i)
+        record.competition.days[0].catches.set(a.slots[i].anglerId,
+                                               updateGroupCatch(record.rules, nullptr, "other", {0, 1.5}));
+    open(record);
+    auto* publish = app.find<QPushButton>("publish");
+    click(publish);
+    QMessageBox* box = openMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "2 checks are open. Publish anyway?");
+    ASSERT_TRUE(answerMessageBox(false));
+    QApplication::processEvents();
+    EXPECT_FALSE(session().competition().publish) << "Cancel publishes nothing";
+
+    page->showTab(CompetitionTab::results);
+    QApplication::processEvents();
+    auto* pdf = page->tabWidget()->findChild<PdfButton*>("pdf:allResults");
+    ASSERT_NE(pdf, nullptr);
+    click(pdf->button());
+    box = openMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "2 checks are open. Save anyway?");
+    ASSERT_TRUE(answerMessageBox(true));
+    test::SeenDialog seen;
+    answerSaveDialog(seen, {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.opened; }, 5000)) << "OK goes on to the save dialog";
+}
+
+TEST_F(ScoreCardsTest, ACardMarkedDoneOpensAgainOnAChangeAndCtrlEnterMovesOn) {
+    const CompetitionRecord record = makeChampionship({.teams = 21, .substitutes = false});
+    QWidget* tab = open(record);
+    auto* zones = tab->findChild<SegmentedControl*>("zone");
+    const SubZone& first = subZoneOf(record, 1, "A", 1);
+    const SubZone& next = subZoneOf(record, 1, "A", 2);
+    const QString peg = QString::fromStdString(first.slots[0].peg);
+    auto* card = field<QFrame>("subZone:A:1");
+    auto* done = card->findChild<QPushButton*>("cardDone");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), "Mark done");
+
+    click(done);
+    QApplication::processEvents();
+    EXPECT_EQ(done->text(), "Done ✓");
+    EXPECT_TRUE(done->isChecked());
+    EXPECT_TRUE(zones->button(0)->text().startsWith("Zone A 1/3"));
+    EXPECT_TRUE(dayOf(stored(), 1).cardsDone.find(cardKey("A", 1)));
+
+    // A change to the card, typed or not, opens it.
+    type(field<QLineEdit>("weight:" + peg + ":other"), "3");
+    QApplication::processEvents();
+    EXPECT_EQ(done->text(), "Mark done");
+    EXPECT_FALSE(dayOf(stored(), 1).cardsDone.find(cardKey("A", 1)));
+
+    // Ctrl+Enter in a field marks the card done and goes on to the next card's first field.
+    field<QLineEdit>("weight:" + peg + ":other")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(done->isChecked());
+    EXPECT_EQ(focused(), QString::fromStdString("fish:" + next.slots[0].peg + ":yellowfish"));
+    // Undo takes the mark back.
+    session().undo();
+    QApplication::processEvents();
+    EXPECT_FALSE(done->isChecked());
+}
+
+TEST_F(ScoreCardsTest, ZonesAndDaysAreChosenByKeysThatLeaveTheFieldsAlone) {
+    const CompetitionRecord record = makeChampionship({.teams = 4});
+    QWidget* tab = open(record);
+    auto* zones = tab->findChild<SegmentedControl*>("zone");
+    auto* days = tab->findChild<SegmentedControl*>("day");
+    click(zones->button(1));
+    EXPECT_EQ(focused(),
+              QString::fromStdString("fish:" + subZoneOf(record, 1, "B", 1).slots[0].peg + ":yellowfish"))
+        << "choosing a zone puts the focus in its first fish field";
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(zones->current(), 2);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);  // no zone before the first
+    EXPECT_EQ(zones->current(), 0);
+    press(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(days->current(), 1);
+    EXPECT_EQ(zones->current(), 0);
+    EXPECT_TRUE(focused().startsWith("fish:"));
+    press(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(days->current(), 0);
+    EXPECT_FALSE(session().canUndo()) << "the keys typed nothing";
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ CompetitionRecord smallCompetition() {
 }
 
 TEST(ResultsDocument, HoldsResultsAndDrawButNoFederationNumbers) {
-    const CompetitionRecord record = smallCompetition();
+    CompetitionRecord record = smallCompetition();
+    record.competition.days[0].cardsDone.set(cardKey("A", 1), true);  // final results
     const Json doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
 
     std::vector<std::string> members;
@@ -179,6 +180,24 @@ TEST(ResultsDocument, TheLaterOfATieBreakSaysWhomItStandsBehindAndWhy) {
                                                  "points", "tieBreak"}));
     EXPECT_EQ(doc["anglers"][1]["tieBreak"]["ahead"], "Anna");
     EXPECT_EQ(doc["anglers"][1]["tieBreak"]["rule"], "totalWeight");
+}
+
+TEST(ResultsDocument, SaysWhileCardsAreNotDoneAndWhoseFiguresMayChange) {
+    CompetitionRecord record = smallCompetition();
+    // Day 2 has its one card typed, but no catch: only day 1 is provisional.
+    record.competition.days[1].subZones = record.competition.days[0].subZones;
+    const auto build = [&] {
+        return buildResultsDocument(record, computeResults(record.rules, record.competition));
+    };
+    Json doc = build();
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["provisional"], (Json::array({{{"day", 1}, {"done", 0}, {"cards", 1}}})));
+    for (const Json& angler : doc["anglers"]) EXPECT_EQ(angler["pending"], true) << angler["name"];
+
+    record.competition.days[0].cardsDone.set(cardKey("A", 1), true);
+    doc = build();
+    EXPECT_FALSE(doc.contains("provisional"));
+    for (const Json& angler : doc["anglers"]) EXPECT_FALSE(angler.contains("pending")) << angler["name"];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pdf_tools.h"
 #include "scoring/scoring_engine.h"
 #include "scoring/scoring_fixture.h"
+#include "support/championship.h"
 
 namespace vb {
 namespace {
@@ -434,6 +435,68 @@ TEST(MedalsPdf, CategoriesWithAndWithoutEntrants) {
     const auto pages = pdfPages(medalsPdf(noMedals, results, translateIn("en")));
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_FALSE(contains(pages[0], "Medal count")) << pages[0];
+}
+
+// ---- Cards not all done, reserves fishing ----------------------------------------------------
+
+TEST(ResultDocuments, EveryResultsDocumentSaysWhichDaysAreProvisionalUntilTheirCardsAreDone) {
+    CompetitionRecord record = test::makeChampionship({.teams = 4});
+    record.competition.days[2].catches = {};  // day 3 not fished yet: nothing to say of it
+    const auto cardsOf = [&](int day) {
+        return record.competition.days[static_cast<std::size_t>(day) - 1].subZones;
+    };
+    for (const SubZone& subZone : cardsOf(1))
+        if (subZone.zone != "A")
+            record.competition.days[0].cardsDone.set(cardKey(subZone.zone, subZone.index), true);
+    using Document = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
+    const std::pair<const char*, Document> documents[] = {
+        {"team results", teamResultsPdf},
+        {"merit list", individualPdf},
+        {"all results", allResultsPdf},
+        {"trophy list", trophyListPdf},
+        {"catch summary", catchSummaryPdf},
+        {"team statistics", teamStatsPdf},
+        {"medals", medalsPdf},
+    };
+    const Results results = computeResults(record.rules, record.competition);
+    for (const auto& [name, document] : documents) {
+        SCOPED_TRACE(name);
+        const std::string first = pdfPages(document(record, results, test::translateIn("en"))).at(0);
+        // The dash as the documents' fonts have it.
+        EXPECT_TRUE(contains(first, "Provisional - day 1: 5 of 6 cards done")) << first;
+        EXPECT_TRUE(contains(first, "Provisional - day 2: 0 of 6 cards done")) << first;
+        EXPECT_FALSE(contains(first, "day 3")) << first;
+        const std::string af = pdfPages(document(record, results, test::translateIn("af"))).at(0);
+        EXPECT_TRUE(contains(af, "Voorlopig - dag 1: 5 van 6 kaarte klaar")) << af;
+    }
+    for (int day : {1, 2})
+        for (const SubZone& subZone : cardsOf(day))
+            record.competition.days[static_cast<std::size_t>(day) - 1].cardsDone.set(
+                cardKey(subZone.zone, subZone.index), true);
+    for (const auto& [name, document] : documents) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(contains(pdfText(document(record, results, test::translateIn("en"))), "Provisional"));
+    }
+}
+
+TEST(DrawPdf, SaysWhoSitsOutWhereAReserveFishes) {
+    const CompetitionRecord record = test::makeChampionship({.teams = 4});
+    const CompetitionDay& day2 = record.competition.days.at(1);
+    ASSERT_TRUE(day2.substitutes && !day2.substitutes->empty());
+    const auto nameOf = [&](const std::string& id) {
+        for (const Angler& angler : record.competition.anglers)
+            if (angler.id == id) return angler.name;
+        return std::string("?");
+    };
+    const std::string pages = pdfText(drawPdf(record, test::translateIn("en"), {1, 2}));
+    const std::size_t dayTwo = pages.find("Draw · Day 2");
+    ASSERT_NE(dayTwo, std::string::npos);
+    for (const auto& [drawn, reserve] : *day2.substitutes) {
+        const std::size_t at = pages.find("Sits out: " + nameOf(drawn));
+        EXPECT_NE(at, std::string::npos) << nameOf(drawn);
+        EXPECT_GT(at, dayTwo) << "only on the day the reserve fishes";
+    }
+    EXPECT_TRUE(contains(pdfText(drawPdf(record, test::translateIn("af"), {2})), "Sit uit: "));
 }
 
 }  // namespace

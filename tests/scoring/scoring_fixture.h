@@ -21,7 +21,7 @@ struct ScoringFixture {
 
     explicit ScoringFixture(int days = 1) {
         for (int d = 1; d <= days; ++d)
-            competition.days.push_back(CompetitionDay{d, {}, {}, {}, {}, {}, {}, {}});
+            competition.days.push_back(CompetitionDay{d, {}, {}, {}, {}, {}, {}, {}, {}, {}});
     }
 
     void team(const std::string& id, const std::string& name = "") {

@@ -76,6 +76,24 @@ std::vector<std::vector<std::string>> tableCells(const std::string& html, int n,
     return out;
 }
 
+TEST(ResultsPage, SaysWhichDaysAreProvisionalAndDimsTheRowsThatMayChange) {
+    Json doc = kDocument;
+    doc["provisional"] =
+        Json::array({{{"day", 1}, {"done", 4}, {"cards", 12}}, {{"day", 2}, {"done", 0}, {"cards", 12}}});
+    doc["anglers"][0]["pending"] = true;
+    const std::string en = renderResultsPage(doc, "", PageLanguage::en);
+    EXPECT_TRUE(contains(en, "<p class=\"provisional\">Provisional — day 1: 4 of 12 cards done</p>"));
+    EXPECT_TRUE(contains(en, "<p class=\"provisional\">Provisional — day 2: 0 of 12 cards done</p>"));
+    EXPECT_LT(en.find("Provisional"), en.find("id=\"spanne\"")) << "above the results";
+    EXPECT_TRUE(contains(en, "<tr class=\"dim\"><td class=\"n pos b\">1</td><td class=\"who\">Jan"));
+    EXPECT_TRUE(
+        contains(renderResultsPage(doc, "", PageLanguage::af), "Voorlopig — dag 1: 4 van 12 kaarte klaar"));
+    // A document of final results, or of an older program, has neither.
+    const std::string final = renderResultsPage(kDocument, "", PageLanguage::en);
+    EXPECT_FALSE(contains(final, "class=\"provisional\""));
+    EXPECT_FALSE(contains(final, "<tr class=\"dim\">"));
+}
+
 TEST(ResultsPage, PositionNameAndTotalComeBeforeTheDays) {
     // A phone shows the first columns; the days, fish and weight scroll.
     const std::string html = renderResultsPage(kDocument, "", PageLanguage::en);

@@ -83,6 +83,8 @@ CompetitionRecord keyOrdered(CompetitionRecord record) {
         sortMap(day.anglerPenalties);
         sortMap(day.teamPenalties);
         sortMap(day.teamBonus);
+        sortMap(day.cardsDone);
+        sortMap(day.acceptedChecks);
     }
     return record;
 }
@@ -106,7 +108,7 @@ class EditMaker {
         const int day = 1 + static_cast<int>(index(4));  // day 4 is never there
         const std::string anglerId = c.anglers.empty() ? "none" : pick(c.anglers).id;
         const std::string teamId = c.teams.empty() ? "none" : pick(c.teams).id;
-        switch (index(22)) {
+        switch (index(25)) {
             case 0:
             case 1:
             case 2:
@@ -174,6 +176,19 @@ class EditMaker {
                 return index(2) ? Edit(edit::SetHeavyFish{entry, "weightKg"})
                                 : Edit(edit::RemoveHeavyFish{entry.id});
             }
+            case 22:
+            case 23: {
+                // Mostly a card that is there, so that later edits have marks to open.
+                const CompetitionDay* d = findDay(c, day);
+                if (d && !d->subZones.empty() && index(4)) {
+                    const SubZone& card = pick(d->subZones);
+                    return edit::SetCardDone{day, card.zone, card.index, index(5) != 0};
+                }
+                return edit::SetCardDone{day, "B", static_cast<int>(1 + index(3)), true};
+            }
+            case 24:
+                return edit::AcceptCheck{day, anglerId, index(2) ? "heavyDay" : "overBagLimit:yellowfish",
+                                         static_cast<double>(index(20))};
             default: {
                 if (!c.drawOrder) return edit::MakeDraw{random_()};
                 return edit::RestoreDraw{*c.drawOrder};

@@ -247,6 +247,33 @@ TEST_F(CliClientTest, AWebsiteWithoutHistoryGivesWhatThisComputerKnows) {
     EXPECT_TRUE(row["rev"].is_null());
 }
 
+TEST_F(CliClientTest, ACardMarkedDoneGoesUpAndReachesAnotherScorer) {
+    const QString ann = annFolder.path(), ben = benFolder.path();
+    ASSERT_EQ(login(ann, "ann").status, 0);
+    ASSERT_EQ(login(ben, "ben").status, 0);
+    const QString id = QString::fromStdString(cli(ann, {"create", "Kaarte"}).json()["id"].get<std::string>());
+    for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{
+             {"angler:A1", R"({"id":"A1","name":"Piet","teamId":null,"startZone":"A","helperRating":null,"nominated":false})"},
+             {"day:1", R"({"day":1,"subZones":[{"zone":"A","index":1,"slots":[
+                           {"kind":"angler","peg":"A1","anglerId":"A1"},{"kind":"empty","peg":"A2"}]}]})"},
+             {"catch:1:A1", R"({"fish":3,"weightKg":2.5})"}})
+        ASSERT_EQ(cli(ann, {"set", id, key, value}).status, 0) << key.toStdString();
+
+    const CliRun done = cli(ann, {"card-done", id, "1", "A", "1"});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.json(), (Json{{"cards",
+                                  {{{"day", 1},
+                                    {"zone", "A"},
+                                    {"subZone", 1},
+                                    {"state", "done"},
+                                    {"entered", 1},
+                                    {"pegs", 1}}}}}));
+    ASSERT_EQ(cli(ann, {"sync"}).status, 0);
+    ASSERT_EQ(cli(ben, {"sync"}).status, 0);
+    EXPECT_EQ(cli(ben, {"show", id}).json()["competition"]["days"][0]["cardsDone"], (Json{{"A:1", true}}));
+    EXPECT_NE(cli(ann, {"--help"}).out.find("card-done ID DAY ZONE SUBZONE"), std::string::npos);
+}
+
 TEST_F(CliClientTest, PublishAndUnpublish) {
     const QString ann = annFolder.path();
     ASSERT_EQ(login(ann, "ann").status, 0);

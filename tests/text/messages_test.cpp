@@ -21,7 +21,7 @@ std::multiset<std::string> placeholders(std::string_view text) {
 
 TEST(MessageTable, HoldsEveryKeyOnceWithBothTextsAndTheSamePlaceholders) {
     const auto table = messageTable();
-    ASSERT_EQ(table.size(), 414u);
+    ASSERT_EQ(table.size(), 438u);
     // Lower camel case, or a family prefix, an underscore and a data value.
     const std::regex keyForm("[a-z][A-Za-z0-9]*(_[a-z][A-Za-z0-9]*)?");
     std::set<std::string_view> seen;
