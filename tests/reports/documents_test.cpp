@@ -450,9 +450,12 @@ TEST(ResultDocuments, EveryResultsDocumentSaysWhichDaysAreProvisionalUntilTheirC
             record.competition.days[0].cardsDone.set(cardKey(subZone.zone, subZone.index), true);
     using Document = std::string (*)(const CompetitionRecord&, const Results&, const Translate&);
     const std::pair<const char*, Document> documents[] = {
-        {"team results", teamResultsPdf},
-        {"merit list", individualPdf},
-        {"all results", allResultsPdf},
+        {"team results", [](const CompetitionRecord& r, const Results& s,
+                            const Translate& t) { return teamResultsPdf(r, s, t); }},
+        {"merit list", [](const CompetitionRecord& r, const Results& s,
+                          const Translate& t) { return individualPdf(r, s, t); }},
+        {"all results", [](const CompetitionRecord& r, const Results& s,
+                           const Translate& t) { return allResultsPdf(r, s, t); }},
         {"trophy list", trophyListPdf},
         {"catch summary", catchSummaryPdf},
         {"team statistics", teamStatsPdf},
