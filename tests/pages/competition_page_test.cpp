@@ -409,7 +409,10 @@ std::string codeReadOff(QWidget* widget) {
 TEST_F(CompetitionPageTest, APublishedPageShowsItsCodeLargeOnAClickOrAKey) {
     ProgramFixture app(server.url());
     app.logIn("anna", kPassword, server.url());
-    CompetitionPage* page = open(app, save(app, makeChampionship({.teams = 4})));
+    CompetitionRecord record = makeChampionship({.teams = 4});
+    // Without penalties larger than the points no check is open, and nothing is asked first.
+    for (CompetitionDay& day : record.competition.days) day.anglerPenalties = {};
+    CompetitionPage* page = open(app, save(app, record));
     Language& language = app.services().language;
     auto* code = app.find<QrCodeView>("phonePageCode");
     EXPECT_FALSE(code->isVisible());  // nothing to point at before publishing

@@ -718,6 +718,8 @@ TEST_F(ResultsTabTest, ExportSavesEveryListAsAWorkbookInTheInterfaceLanguage) {
 
 TEST_F(ResultsTabTest, ResultsPapersOfAPublishedCompetitionCarryTheCodeOfItsPage) {
     CompetitionRecord record = makeChampionship({.teams = 4, .seed = 7});
+    // Without penalties larger than the points no check is open, and nothing is asked first.
+    for (CompetitionDay& day : record.competition.days) day.anglerPenalties = {};
     record.competition.publish = PublishInfo{"oewer-2025-1a2b3c4d", "2025-03-01T08:00:00Z", {}};
     open(record);
     const std::string address = app->services().publish.pageAddress("oewer-2025-1a2b3c4d");

@@ -169,6 +169,8 @@ TEST(ResultsDocument, TheLaterOfATieBreakSaysWhomItStandsBehindAndWhy) {
     f.caught(1, "b", 2, 1.2);
     CompetitionRecord record = smallCompetition();
     record.competition = f.competition;
+    for (const SubZone& card : record.competition.days[0].subZones)  // final, not pending
+        record.competition.days[0].cardsDone.set(cardKey(card.zone, card.index), true);
     const Json doc = buildResultsDocument(record, computeResults(record.rules, record.competition));
 
     EXPECT_FALSE(doc["teams"][0].contains("tieBreak"));
