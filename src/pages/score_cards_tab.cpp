@@ -19,6 +19,7 @@
 #include "controls/segmented.h"
 #include "session/competition_session.h"
 #include "reports/documents.h"
+#include "controls/wrap_row.h"
 
 namespace vb {
 
@@ -28,8 +29,8 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session,
     column->setContentsMargins(0, 8, 0, 16);
     column->setSpacing(14);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(12);
+    // A narrow window puts the documents below the day and zone buttons.
+    auto* toolbar = new WrapRow(12, 8);
     days_ = new SegmentedControl(this);
     days_->setObjectName("day");
     zoneControl_ = new SegmentedControl(this);
@@ -58,9 +59,8 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session,
     filledPdf_->setObjectName("filledScoreCards");
     toolbar->addWidget(days_);
     toolbar->addWidget(zoneControl_);
-    toolbar->addStretch(1);
-    toolbar->addWidget(blankPdf_);
-    toolbar->addWidget(filledPdf_);
+    toolbar->addWidget(blankPdf_, true);
+    toolbar->addWidget(filledPdf_, true);
     column->addLayout(toolbar);
 
     noDraw_ = makeLabel(this, "muted", true);
