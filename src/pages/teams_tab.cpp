@@ -276,6 +276,9 @@ class TeamCard : public QFrame {
         QWidget* focused = focusWidget();
         const QString focusName =
             body_ && focused && body_->isAncestorOf(focused) ? focused->objectName() : QString();
+        // Focus leaves the old rows before they go: left to Qt, it moves on to the next control
+        // and the page scrolls there.
+        if (!focusName.isEmpty()) name_->setFocus();
         if (body_) discardWidget(body_);
         rows_.clear();
         headings_.clear();
@@ -363,7 +366,10 @@ class TeamCard : public QFrame {
         chainAfter(name_);
         retranslate();
         if (!focusName.isEmpty()) {
-            if (auto* again = body_->findChild<QWidget*>(focusName)) again->setFocus();
+            auto* again = body_->findChild<QWidget*>(focusName);
+            // A reserve's list is gone once the reserve fishes a zone: its name field then.
+            if (!again) again = body_->findChild<QWidget*>("name:" + focusName.section(':', 1));
+            if (again) again->setFocus();
         }
     }
 
