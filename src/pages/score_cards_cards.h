@@ -105,6 +105,10 @@ class SubZoneCard : public QFrame {
         QLabel* adjusted = nullptr;
         QLabel* zonePoints = nullptr;
         NumberField* penalty = nullptr;
+        // The figures shown, so that a fill formats only those that changed.
+        std::optional<double> shownCatchPoints;
+        std::optional<double> shownAdjusted;
+        std::optional<double> shownZonePoints;
     };
 
     void addGroupHeadings(int row);
@@ -144,6 +148,10 @@ class TeamPointsCard : public QFrame {
         NumberField* penalty;
         QLabel* points;
         QLabel* position;
+        std::optional<double> shownZonePoints;
+        std::optional<double> shownBonus;
+        std::optional<double> shownPoints;
+        std::optional<double> shownPosition;
     };
 
     std::vector<std::string> teamIds_;
