@@ -106,9 +106,15 @@ int WrapRow::place(const QRect& rect, bool apply) const {
     for (const Entry& entry : items_) {
         QLayoutItem* item = entry.item;
         if (item->isEmpty()) continue;
-        const int width =
-            std::min(rect.width(), std::max(item->sizeHint().width(), item->minimumSize().width()));
-        if (!line.empty() && used + gap_ + width > rect.width()) endLine();
+        int width = std::min(rect.width(), std::max(item->sizeHint().width(), item->minimumSize().width()));
+        const int left = rect.width() - used - gap_;
+        if (!line.empty() && width > left) {
+            // A wrapping text takes the rest of its line rather than a line of its own.
+            if (item->hasHeightForWidth() && left >= item->minimumSize().width())
+                width = left;
+            else
+                endLine();
+        }
         const int height =
             item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
         line.push_back({&entry, width, std::max(height, item->minimumSize().height())});

@@ -1,8 +1,8 @@
 #pragma once
 // Controls in a line at the widths they ask for, going on to a further line when the width
 // runs out (a toolbar in a narrow window); those added as trailing keep to the right end of
-// the line they land on. A control wider than the whole width gets the width: a wrapping
-// text then takes more lines.
+// the line they land on. A wrapping text too wide for what is left of its line takes that
+// rest, and one wider than the whole width gets the width, on more lines.
 
 #include <QLayout>
 #include <vector>

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -108,6 +109,19 @@ class PointerGuard : public QObject {
     QWidget* area_;
 };
 
+// The competition's name: it asks for the width of one line and wraps only when the toolbar
+// has less.
+class NameHeading : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        hint.setWidth(fontMetrics().horizontalAdvance(text()) + contentsMargins().left() +
+                      contentsMargins().right() + 2 * margin());
+        return hint;
+    }
+};
+
 }  // namespace
 
 CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::function<void()> back,
@@ -133,7 +147,9 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     auto* titles = new QVBoxLayout(titleBlock);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(0);
-    heading_ = makeLabel(titleBlock, "heading");
+    heading_ = new NameHeading(titleBlock);
+    setStyleRole(heading_, "heading");
+    heading_->setWordWrap(true);
     heading_->setObjectName("competitionName");
     heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     section_ = makeLabel(titleBlock, "muted");
