@@ -23,6 +23,7 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 // The cards' widths: a card with two catch groups fits a 1024-pixel window.
 constexpr int kFigureWidth = 60;
 constexpr int kFieldWidth = 68;
+constexpr int kShortFieldWidth = 48;  // a count of fish or a penalty has a few digits
 constexpr int kColumnGap = 6;
 
 QString number(double value) {
@@ -157,7 +158,7 @@ SubZoneCard::SubZoneCard(const SubZone& subZone, const CardColumns& columns, boo
     // Fixed lower widths keep the columns of the cards of a zone in line.
     grid_->setColumnMinimumWidth(0, 40);
     if (columns_.helper) grid_->setColumnMinimumWidth(3, 64);
-    grid_->setColumnStretch(1, 2);
+    grid_->setColumnStretch(1, 1);
     grid_->setColumnStretch(2, 1);
 
     rows_.reserve(subZone_.slots.size());
@@ -253,7 +254,7 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                         write_({CardEdit::What::weight, rows_[r].slot.anglerId, groupId, v});
                     },
                     this);
-                fish->setFixedWidth(kFieldWidth);
+                fish->setFixedWidth(kShortFieldWidth);
                 weight->setFixedWidth(kFieldWidth);
                 add(fish, firstCatch + 2 * static_cast<int>(i));
                 add(weight, firstCatch + 2 * static_cast<int>(i) + 1);
@@ -266,7 +267,7 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                     write_({CardEdit::What::anglerPenalty, rows_[r].slot.anglerId, {}, v});
                 },
                 this);
-            row.penalty->setFixedWidth(kFieldWidth);
+            row.penalty->setFixedWidth(kShortFieldWidth);
             break;
         }
     }
