@@ -129,7 +129,8 @@ class TeamCard : public QFrame {
         : QFrame(parent), services_(services), session_(session), teamId_(std::move(teamId)) {
         setObjectName(qtText("team:" + teamId_));
         setStyleRole(this, "card");
-        setMinimumWidth(kCardMinWidth);
+        // No fixed least width: the flow then gives the card what its rows need, so that a
+        // narrow column never lays the fields over each other.
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 12, 16, 12);
         column->setSpacing(8);
@@ -291,7 +292,7 @@ class TeamCard : public QFrame {
         body_ = new QWidget(this);
         grid_ = new QGridLayout(body_);
         grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setHorizontalSpacing(8);
+        grid_->setHorizontalSpacing(6);
         grid_->setVerticalSpacing(4);
         grid_->setColumnStretch(nameColumn, 1);
         static_cast<QVBoxLayout*>(layout())->addWidget(body_);
@@ -378,7 +379,7 @@ class TeamCard : public QFrame {
         const QString suffix = qtText(":" + id);
         row.name = new QLineEdit(body_);
         row.name->setObjectName("name" + suffix);
-        row.name->setMinimumWidth(140);
+        row.name->setMinimumWidth(120);
         connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
             changeAngler(session_, id, "name", [&](Angler& a) { a.name = stdText(text); });
         });
