@@ -81,7 +81,11 @@ struct NarrowWindowTest : ::testing::Test {
 };
 
 TEST_F(NarrowWindowTest, EveryTabOfTheChampionshipFitsInBothLanguages) {
-    CompetitionPage* page = open(makeChampionship({.teams = 21}));
+    // Published, so the publish panel has its links, and with a long name.
+    CompetitionRecord record = makeChampionship({.teams = 21});
+    record.name = "Suid-Afrikaanse Kampioenskappe vir Gestremde Oewerhengelaars 2025";
+    record.competition.publish = PublishInfo{"sa-kampioenskappe", "2025-03-05T10:00:00Z", Json::object()};
+    CompetitionPage* page = open(record);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(app.window().width(), AppFrame::kMinimumSize.width());
     for (const char* lang : {"af", "en"}) {

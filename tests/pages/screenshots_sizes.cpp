@@ -1,5 +1,5 @@
 // Every tab of the 21-team championship in the smallest window the program allows and at
-// its start size, for vb_screenshots: each view of the Results tab, the Draw tab fresh.
+// its start size, for vb_screenshots: each view of the Results tab; published, with a long name.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,11 @@ constexpr const char* kPassword = "hoek-en-lyn";
 TEST(Screenshots, EveryTabAtTwoSizes) {
     TestServer server;
     server.addUser("anna", "scorer", kPassword);
-    const CompetitionRecord championship = makeChampionship({.teams = 21});
+    // Published, so that the toolbar has the whole publish panel, and with a long name.
+    CompetitionRecord championship = makeChampionship({.teams = 21});
+    championship.name = "Suid-Afrikaanse Kampioenskappe vir Gestremde Oewerhengelaars 2025";
+    championship.competition.publish =
+        PublishInfo{"sa-kampioenskappe", "2025-03-05T10:00:00Z", Json::object()};
     const std::pair<CompetitionTab, const char*> tabs[] = {{CompetitionTab::teams, "teams"},
                                                            {CompetitionTab::draw, "draw"},
                                                            {CompetitionTab::scoreCards, "scorecards"},
