@@ -38,11 +38,18 @@ void CardFlow::setGeometry(const QRect& rect) {
     place(rect, true);
 }
 
+void CardFlow::invalidate() {
+    cardWidth_ = -1;
+    QLayout::invalidate();
+}
+
 int CardFlow::cardWidth() const {
-    int width = minWidth_;
-    for (QLayoutItem* item : items_)
-        if (!item->isEmpty()) width = std::max(width, item->minimumSize().width());
-    return width;
+    if (cardWidth_ < 0) {
+        cardWidth_ = minWidth_;
+        for (QLayoutItem* item : items_)
+            if (!item->isEmpty()) cardWidth_ = std::max(cardWidth_, item->minimumSize().width());
+    }
+    return cardWidth_;
 }
 
 int CardFlow::place(const QRect& rect, bool apply) const {

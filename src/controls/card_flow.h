@@ -26,6 +26,7 @@ class CardFlow : public QLayout {
     QSize minimumSize() const override { return {cardWidth(), 0}; }
     QSize sizeHint() const override { return {cardWidth(), heightForWidth(cardWidth())}; }
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
   private:
     // The least width of a card: `minWidth`, or more when a card needs more.
@@ -36,6 +37,8 @@ class CardFlow : public QLayout {
     int minWidth_;
     int gap_;
     std::vector<QLayoutItem*> items_;
+    // Asked for on every layout pass, and each card's own least size polishes all its rows.
+    mutable int cardWidth_ = -1;
 };
 
 }  // namespace vb
