@@ -228,9 +228,10 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
             }
             break;
         case SlotKind::angler: {
-            // A long name or team takes two lines in a narrow window.
-            row.name = makeLabel(this, nullptr, true);
-            row.team = makeLabel(this, "muted", true);
+            // One line each: a wrapping text makes every switch of zone or day ask each row's
+            // height for its width, which at 210 teams cost more than the rest of the switch.
+            row.name = makeLabel(this);
+            row.team = makeLabel(this, "muted");
             add(row.name, 1);
             add(row.team, 2);
             if (columns_.helper) {
