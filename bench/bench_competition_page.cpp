@@ -1,6 +1,7 @@
 // The competition page driven as a user drives it, on the offscreen platform: one keystroke
 // renaming an angler on the Teams tab (the change, the results recomputed, the tab repainted)
-// at 21 and 210 teams, and opening a stored 21-team championship until its tab has painted.
+// at 21 and 210 teams, opening a stored 21-team championship until its tab has painted, and
+// the Teams tab of an open championship shown for the first time.
 
 #include <QLineEdit>
 
@@ -58,6 +59,23 @@ BENCHMARK_CAPTURE(BM_OpenChampionship, teamsTab, true)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// From choosing the Teams tab of a championship open on Score cards until it has painted.
+void BM_TeamsTabFirstShown(benchmark::State& state) {
+    const int teams = static_cast<int>(state.range(0));
+    const std::string& id = program().championship(teams);
+    CompetitionPage* page = nullptr;
+    timeEach(
+        state, [&] { page->showTab(CompetitionTab::teams); },
+        [&] {
+            program().leave();
+            page = program().open(id);
+            BenchProgram::settle();
+        });
+    program().leave();
+    state.counters["teams"] = teams;
+}
+BENCHMARK(BM_TeamsTabFirstShown)->Arg(21)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vb::bench

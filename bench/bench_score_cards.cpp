@@ -42,7 +42,7 @@ void BM_SwitchZone(benchmark::State& state) {
     });
     state.counters["teams"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_SwitchZone)->Arg(21)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_SwitchZone)->Arg(21)->Arg(210)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 void BM_SwitchDay(benchmark::State& state) {
     QWidget* tab = open(static_cast<int>(state.range(0)));
@@ -54,7 +54,7 @@ void BM_SwitchDay(benchmark::State& state) {
     });
     state.counters["teams"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_SwitchDay)->Arg(21)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+BENCHMARK(BM_SwitchDay)->Arg(21)->Arg(210)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 
 }  // namespace
 }  // namespace vb::bench

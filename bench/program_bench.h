@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <functional>
 
 #include "host/desktop_program.h"
 #include "pages/competition_list_page.h"
@@ -129,6 +130,12 @@ inline BenchProgram& program() {
     return *running;
 }
 
+// One timed step, never inlined: callgrind counts the timed steps alone with
+// --collect-atstart=no --toggle-collect='vb::bench::timed*', steady on a busy machine.
+[[gnu::noinline]] inline void timed(const std::function<void()>& step) {
+    step();
+}
+
 // Runs `step` once per iteration (after `prepare`, which is not timed) until the current tab
 // has painted and the window is settled, and reports the median and 99th percentile in
 // milliseconds.
@@ -142,9 +149,11 @@ void timeEach(benchmark::State& state, Step step, Prepare prepare) {
         paints.painted = false;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        step();
-        untilPainted(paints);
-        BenchProgram::settle();
+        timed([&] {
+            step();
+            untilPainted(paints);
+            BenchProgram::settle();
+        });
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }

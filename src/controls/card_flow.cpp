@@ -38,9 +38,24 @@ void CardFlow::setGeometry(const QRect& rect) {
     place(rect, true);
 }
 
+void CardFlow::invalidate() {
+    cardWidth_ = -1;
+    QLayout::invalidate();
+}
+
+int CardFlow::cardWidth() const {
+    if (cardWidth_ < 0) {
+        cardWidth_ = minWidth_;
+        for (QLayoutItem* item : items_)
+            if (!item->isEmpty()) cardWidth_ = std::max(cardWidth_, item->minimumSize().width());
+    }
+    return cardWidth_;
+}
+
 int CardFlow::place(const QRect& rect, bool apply) const {
-    const int columns = std::max(1, (rect.width() + gap_) / (minWidth_ + gap_));
-    const int width = std::max(minWidth_, (rect.width() - (columns - 1) * gap_) / columns);
+    const int least = cardWidth();
+    const int columns = std::max(1, (rect.width() + gap_) / (least + gap_));
+    const int width = std::max(least, (rect.width() - (columns - 1) * gap_) / columns);
     int y = rect.y();
     int column = 0;
     int lineHeight = 0;

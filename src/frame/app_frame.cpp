@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QScreen>
 
 #include "frame/language.h"
 #include "frame/page_parts.h"
@@ -17,6 +18,8 @@
 
 namespace vb {
 namespace {
+
+constexpr int kTitleBarAllowance = 40;
 
 // A small two-button switch; exactly one of the two is checked.
 std::pair<QPushButton*, QPushButton*> addSegmented(QHBoxLayout* row, QWidget* parent) {
@@ -45,8 +48,12 @@ AppFrame::AppFrame(AppServices& services, QWidget* parent) : QMainWindow(parent)
     for (int size : {32, 128, 256})
         icon.addFile(QStringLiteral(":/vangbord/icons/vangbord-%1.png").arg(size));
     setWindowIcon(icon);
-    resize(kStartSize);
     setMinimumSize(kMinimumSize);
+    // On a small screen (a 1366 × 768 laptop) the first size leaves room for the title bar.
+    QSize start = kStartSize;
+    if (const QScreen* opensOn = screen())
+        start = start.boundedTo(opensOn->availableSize() - QSize(0, kTitleBarAllowance));
+    resize(start.expandedTo(kMinimumSize));
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);

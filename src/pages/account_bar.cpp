@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "frame/confirm.h"
 #include "frame/language.h"
@@ -51,16 +52,21 @@ AccountBar::AccountBar(AppServices& services, QWidget* parent) : QWidget(parent)
     role_ = new QLabel(this);
     role_->setObjectName("userRole");
     setStyleRole(role_, "muted");
+    setStyleRole(role_, "small");
     logOut_ = makeLink(this, "logOut");
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    // The role under the name: the bar keeps room for the longest sync state at 1024 pixels.
+    auto* who = new QVBoxLayout;
+    who->setSpacing(0);
+    who->addWidget(name_);
+    who->addWidget(role_);
     row->addWidget(sync_);
     row->addWidget(conflicts_);
     row->addSpacing(4);
-    row->addWidget(name_);
-    row->addWidget(role_);
+    row->addLayout(who);
     row->addWidget(logOut_);
 
     connect(sync_, &QPushButton::clicked, this, [this] { services_.sync.syncPass(); });
@@ -107,7 +113,7 @@ void AccountBar::showUser() {
     const auto& session = services_.accounts.session();
     if (!session) return;  // the frame removes the bar
     name_->setText(qtText(session->user.name()));
-    role_->setText(QStringLiteral("· ") + services_.language.text(roleKey(session->user.role())));
+    role_->setText(services_.language.text(roleKey(session->user.role())));
     logOut_->setText(services_.language.text("logOut"));
 }
 

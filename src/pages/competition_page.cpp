@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -34,6 +35,7 @@
 #include "store/competition_store.h"
 #include "util/chain.h"
 #include "sync/sync_engine.h"
+#include "controls/wrap_row.h"
 
 namespace vb {
 namespace {
@@ -108,6 +110,19 @@ class PointerGuard : public QObject {
     QWidget* area_;
 };
 
+// The competition's name: it asks for the width of one line and wraps only when the toolbar
+// has less.
+class NameHeading : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        hint.setWidth(fontMetrics().horizontalAdvance(text()) + contentsMargins().left() +
+                      contentsMargins().right() + 2 * margin());
+        return hint;
+    }
+};
+
 }  // namespace
 
 CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::function<void()> back,
@@ -125,16 +140,20 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     column->setContentsMargins(24, 16, 24, 0);
     column->setSpacing(10);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(12);
+    // A narrow window puts the publish panel and the saving state on a line of their own.
+    auto* toolbar = new WrapRow(12, 8);
     backButton_ = new QPushButton(content_);
     backButton_->setObjectName("back");
-    auto* titles = new QVBoxLayout;
+    auto* titleBlock = new QWidget(content_);
+    auto* titles = new QVBoxLayout(titleBlock);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(0);
-    heading_ = makeLabel(content_, "heading");
+    heading_ = new NameHeading(titleBlock);
+    setStyleRole(heading_, "heading");
+    heading_->setWordWrap(true);
     heading_->setObjectName("competitionName");
     heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    section_ = makeLabel(content_, "muted");
+    section_ = makeLabel(titleBlock, "muted");
     section_->setObjectName("sectionLabel");
     setStyleRole(section_, "small");
     titles->addWidget(heading_);
@@ -148,22 +167,19 @@ CompetitionPage::CompetitionPage(AppServices& services, std::string id, std::fun
     saving_ = makeLabel(content_, "muted");
     saving_->setObjectName("savingState");
     setStyleRole(saving_, "small");
-    toolbar->addWidget(backButton_, 0, Qt::AlignTop);
-    toolbar->addLayout(titles);
-    toolbar->addWidget(statusNote_, 1);
-    toolbar->addStretch(0);
+    toolbar->addWidget(backButton_);
+    toolbar->addWidget(titleBlock);
+    toolbar->addWidget(statusNote_);
     if (!session_->readOnly()) {
         publish_ = new PublishPanel(services_, *session_, content_);
-        toolbar->addWidget(publish_);
-    }
-    if (!session_->readOnly()) {
-        toolbar->addWidget(undo_);
-        toolbar->addWidget(redo_);
+        toolbar->addWidget(publish_, true);
+        toolbar->addWidget(undo_, true);
+        toolbar->addWidget(redo_, true);
     } else {
         undo_->hide();
         redo_->hide();
     }
-    toolbar->addWidget(saving_);
+    toolbar->addWidget(saving_, true);
     column->addLayout(toolbar);
 
     readOnlyNote_ = makeLabel(content_, "muted", true);

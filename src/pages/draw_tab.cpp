@@ -21,6 +21,7 @@
 #include "frame/theme.h"
 #include "pages/draw_zone_card.h"
 #include "reports/documents.h"
+#include "controls/card_flow.h"
 
 namespace vb {
 namespace {
@@ -97,10 +98,8 @@ DrawTab::DrawTab(AppServices& services, CompetitionSession& session, QWidget* pa
 
     cardArea_ = new QWidget(this);
     cardArea_->setObjectName("zoneCards");
-    cardGrid_ = new QGridLayout(cardArea_);
-    cardGrid_->setContentsMargins(0, 0, 0, 0);
-    cardGrid_->setSpacing(kCardSpacing);
-    cardGrid_->setAlignment(Qt::AlignTop);
+    // As many zones side by side as the width takes, each as wide as its widest row needs.
+    cardFlow_ = new CardFlow(0, kCardSpacing, cardArea_);
     column->addWidget(cardArea_);
     column->addStretch(1);
     // Made after the cards' area, so it outlives the selectors that show it.
@@ -252,32 +251,9 @@ void DrawTab::refreshCards() {
         if (!sameContext) cardsShownWith_ = std::move(context);
     }
     if (rebuilt) {
-        cardColumns_ = 0;
-        placeCards();
+        cardFlow_->setWidgets({cards_.begin(), cards_.end()});
         orderFocus();
     }
-}
-
-void DrawTab::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeCards();
-}
-
-// Side by side as the width allows, in zone order.
-void DrawTab::placeCards() {
-    if (cards_.empty()) return;
-    int cardWidth = 0;
-    for (DrawZoneCard* card : cards_) cardWidth = std::max(cardWidth, card->minimumSizeHint().width());
-    const int fit = (width() + kCardSpacing) / (cardWidth + kCardSpacing);
-    const int columns = std::clamp(fit, 1, static_cast<int>(cards_.size()));
-    if (columns == cardColumns_) return;
-    cardColumns_ = columns;
-    for (DrawZoneCard* card : cards_) cardGrid_->removeWidget(card);
-    for (int c = 0; c < cardGrid_->columnCount(); ++c) cardGrid_->setColumnStretch(c, 0);
-    for (int c = 0; c < columns; ++c) cardGrid_->setColumnStretch(c, 1);
-    for (std::size_t i = 0; i < cards_.size(); ++i)
-        cardGrid_->addWidget(cards_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns,
-                             Qt::AlignTop);
 }
 
 // Tab follows reading order, also through rows and buttons made after the first showing.

@@ -14,7 +14,6 @@
 #include "session/competition_session.h"
 #include "reports/report_document.h"
 
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStringListModel;
@@ -23,6 +22,7 @@ class QVBoxLayout;
 namespace vb {
 
 struct AppServices;
+class CardFlow;
 class ConfirmDialog;
 class DrawZoneCard;
 class PdfButton;
@@ -35,9 +35,6 @@ class DrawTab : public QWidget {
     ~DrawTab() override;
 
     int selectedDay() const { return day_; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     Translate translator() const;
@@ -57,7 +54,6 @@ class DrawTab : public QWidget {
     };
 
     void refreshCards();
-    void placeCards();
     void orderFocus();
     void chooseDay(int index);
     void pressDraw();
@@ -85,9 +81,8 @@ class DrawTab : public QWidget {
     QLabel* notDrawn_;
     QLabel* noDraw_;
     QWidget* cardArea_;
-    QGridLayout* cardGrid_;
+    CardFlow* cardFlow_;
     std::vector<DrawZoneCard*> cards_;
-    int cardColumns_ = 0;
     std::optional<CardsContext> cardsShownWith_;
     QStringListModel* teamNames_;
     QPointer<ConfirmDialog> confirmation_;

@@ -23,6 +23,11 @@ namespace vb {
 namespace {
 
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+// The cards' widths: a card with two catch groups fits a 1024-pixel window.
+constexpr int kFigureWidth = 60;
+constexpr int kFieldWidth = 68;
+constexpr int kShortFieldWidth = 48;  // a count of fish or a penalty has a few digits
+constexpr int kColumnGap = 6;
 
 QString number(double value) {
     return qtText(formatNumber(value));
@@ -31,20 +36,21 @@ QString number(double value) {
 void setCardLook(QFrame* card) {
     setStyleRole(card, "card");
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 16, 20, 16);
+    column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
 }
 
 QGridLayout* makeGrid(QFrame* card) {
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
+    grid->setHorizontalSpacing(kColumnGap);
     grid->setVerticalSpacing(4);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(grid);
     return grid;
 }
 
+// Two words ("Catch pts") go on two lines rather than widen the column.
 QLabel* makeHeading(QWidget* parent, bool right) {
-    QLabel* label = makeLabel(parent, "muted");
+    QLabel* label = makeLabel(parent, "muted", true);
     setStyleRole(label, "small");
     setStyleRole(label, "strong");
     if (right) label->setAlignment(kRight);
@@ -56,12 +62,28 @@ QLabel* makeHeading(QWidget* parent, bool right) {
 QLabel* makeFigure(QWidget* parent, bool bold = false) {
     QLabel* label = makeLabel(parent, bold ? "strong" : nullptr);
     label->setAlignment(kRight);
-    label->setFixedSize(72, label->fontMetrics().height() + 6);
+    label->setFixedSize(kFigureWidth, label->fontMetrics().height() + 6);
     return label;
 }
 
 void setValue(NumberField* field, double value) {
     if (field->value() != value) field->setValue(value);
+}
+
+// Setting a tool tip or description a widget already has still sends an event through every
+// filter of the application: a fill on each keystroke sets only what changed.
+void setToolTipText(QWidget* widget, const QString& text) {
+    if (widget->toolTip() != text) widget->setToolTip(text);
+}
+void setDescription(QWidget* widget, const QString& text) {
+    if (widget->accessibleDescription() != text) widget->setAccessibleDescription(text);
+}
+
+// A figure formatted and set only when its value changed; `shown` remembers the value.
+void setFigure(QLabel* label, std::optional<double>& shown, double value) {
+    if (shown == value) return;
+    shown = value;
+    label->setText(number(value));
 }
 
 }  // namespace
@@ -119,15 +141,24 @@ QString checkText(const EntryCheck& check, const RuleView& rules, const Language
 
 DayLookup::DayLookup(const Competition& competition, const RuleView& rules, const Results& results, int day,
                      const std::string& zone)
-    : rules(rules), results(results), dayNumber(day), anglers(anglersById(competition)) {
+    : rules(rules), results(results), dayNumber(day) {
     for (const Team& team : competition.teams) teams.emplace(team.id, &team);
     this->day = findDay(competition, day);
-    if (this->day)
-        for (const auto& [id, entry] : this->day->catches) catches.emplace(id, &entry);
     if (auto found = results.slots.find(day); found != results.slots.end())
         for (const SlotResult& slot : found->second)
             if (slot.zone == zone)
                 slots.emplace(std::pair<int, std::string_view>(slot.subZone, slot.peg), &slot);
+    // Only the zone's anglers: a large championship has thousands more, on every keystroke.
+    if (!this->day) return;
+    for (const SubZone& subZone : this->day->subZones)
+        if (subZone.zone == zone)
+            for (const Slot& slot : subZone.slots)
+                if (slot.kind == SlotKind::angler) anglers.emplace(slot.anglerId, nullptr);
+    for (const Angler& angler : competition.anglers)
+        if (auto found = anglers.find(angler.id); found != anglers.end() && !found->second)
+            found->second = &angler;  // the first of a repeated id, as everywhere
+    for (const auto& [id, entry] : this->day->catches)
+        if (anglers.count(id) > 0) catches.emplace(id, &entry);
 }
 
 QString DayLookup::teamName(std::string_view id) const {
@@ -185,8 +216,8 @@ SubZoneCard::SubZoneCard(const SubZone& subZone, const CardColumns& columns, boo
     ++gridRow;
     // Fixed lower widths keep the columns of the cards of a zone in line.
     grid_->setColumnMinimumWidth(0, 40);
-    if (columns_.helper) grid_->setColumnMinimumWidth(3, 84);
-    grid_->setColumnStretch(1, 2);
+    if (columns_.helper) grid_->setColumnMinimumWidth(3, 64);
+    grid_->setColumnStretch(1, 1);
     grid_->setColumnStretch(2, 1);
 
     rows_.reserve(subZone_.slots.size());
@@ -261,6 +292,8 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
             }
             break;
         case SlotKind::angler: {
+            // One line each: a wrapping text makes every switch of zone or day ask each row's
+            // height for its width, which at 210 teams cost more than the rest of the switch.
             row.name = makeLabel(this);
             row.team = makeLabel(this, "muted");
             add(row.name, 1);
@@ -286,6 +319,8 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                         write_({CardEdit::What::weight, rows_[r].slot.anglerId, groupId, v});
                     },
                     this);
+                fish->setFixedWidth(kShortFieldWidth);
+                weight->setFixedWidth(kFieldWidth);
                 add(fish, firstCatch + 2 * static_cast<int>(i));
                 add(weight, firstCatch + 2 * static_cast<int>(i) + 1);
                 row.fish.push_back(fish);
@@ -297,6 +332,7 @@ void SubZoneCard::addRow(const Slot& slot, int gridRow, bool readOnly) {
                     write_({CardEdit::What::anglerPenalty, rows_[r].slot.anglerId, {}, v});
                 },
                 this);
+            row.penalty->setFixedWidth(kShortFieldWidth);
             // Not one of the row's cells: it shows only while the row has checks.
             row.checks = makeLabel(this, "error", true);
             setStyleRole(row.checks, "small");
@@ -421,9 +457,9 @@ void SubZoneCard::fill(const DayLookup& lookup, const Language& language) {
         if (row.slot.kind == SlotKind::angler) fillAngler(row, result, lookup, language);
         if (row.slot.kind == SlotKind::filler) fillFiller(row, result, lookup);
         if (row.catchPoints) {
-            row.catchPoints->setText(number(result.catchPoints));
-            row.adjusted->setText(number(result.adjustedCatchPoints));
-            row.zonePoints->setText(number(result.zonePoints));
+            setFigure(row.catchPoints, row.shownCatchPoints, result.catchPoints);
+            setFigure(row.adjusted, row.shownAdjusted, result.adjustedCatchPoints);
+            setFigure(row.zonePoints, row.shownZonePoints, result.zonePoints);
         }
     }
 }
@@ -457,14 +493,15 @@ void SubZoneCard::fillAngler(Row& row, const SlotResult& result, const DayLookup
                                 ? std::find(over.begin(), over.end(), column.groupId) != over.end()
                                 : !over.empty();
         setStyleRole(row.fish[i], "overBagLimit", marked);
-        row.fish[i]->setToolTip(marked ? language.text("overBagLimit", {{"max", column.maxFish.value_or(0)}})
-                                       : QString());
-        row.fish[i]->setAccessibleDescription(whose);
-        row.weight[i]->setAccessibleDescription(whose);
+        setToolTipText(row.fish[i], marked
+                                        ? language.text("overBagLimit", {{"max", column.maxFish.value_or(0)}})
+                                        : QString());
+        setDescription(row.fish[i], whose);
+        setDescription(row.weight[i], whose);
     }
     const double* penalty = lookup.day ? lookup.day->anglerPenalties.find(id) : nullptr;
     setValue(row.penalty, penalty ? *penalty : 0);
-    row.penalty->setAccessibleDescription(whose);
+    setDescription(row.penalty, whose);
 }
 
 void SubZoneCard::fillFiller(Row& row, const SlotResult& result, const DayLookup& lookup) {
@@ -587,12 +624,14 @@ void TeamPointsCard::fill(const DayLookup& lookup, const Language& language) {
     bonusHeading_->setText(language.text("bonus") + QStringLiteral(" (") +
                            qtText(lookup.rules.team.bonusLabel) + ')');
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Row& row = rows_[i];
+        Row& row = rows_[i];
         const std::string& id = teamIds_[i];
         const QString name = lookup.teamName(id);
-        row.name->setText(name);
-        row.bonus->setAccessibleDescription(name);
-        row.penalty->setAccessibleDescription(name);
+        if (name != row.name->text()) {
+            row.name->setText(name);
+            row.bonus->setAccessibleDescription(name);
+            row.penalty->setAccessibleDescription(name);
+        }
         TeamDayResult result;
         result.position = 0;
         if (i < lookup.results.teams.size() && lookup.results.teams[i].teamId == id)
@@ -604,10 +643,14 @@ void TeamPointsCard::fill(const DayLookup& lookup, const Language& language) {
         row.bonus->setChecked(bonus && *bonus);
         const double* penalty = lookup.day ? lookup.day->teamPenalties.find(id) : nullptr;
         setValue(row.penalty, penalty ? *penalty : 0);
-        row.zonePoints->setText(number(result.zonePoints));
-        row.bonusAmount->setText(result.bonus != 0 ? QStringLiteral(" +") + number(result.bonus) : QString());
-        row.points->setText(number(result.points));
-        row.position->setText(number(result.position));
+        setFigure(row.zonePoints, row.shownZonePoints, result.zonePoints);
+        if (row.shownBonus != result.bonus) {
+            row.shownBonus = result.bonus;
+            row.bonusAmount->setText(result.bonus != 0 ? QStringLiteral(" +") + number(result.bonus)
+                                                       : QString());
+        }
+        setFigure(row.points, row.shownPoints, result.points);
+        setFigure(row.position, row.shownPosition, result.position);
     }
 }
 

@@ -122,6 +122,10 @@ class SubZoneCard : public QFrame {
         QLabel* zonePoints = nullptr;
         NumberField* penalty = nullptr;
         QLabel* checks = nullptr;  // under the row, while it has open checks
+        // The figures shown, so that a fill formats only those that changed.
+        std::optional<double> shownCatchPoints;
+        std::optional<double> shownAdjusted;
+        std::optional<double> shownZonePoints;
     };
 
     void addGroupHeadings(int row);
@@ -163,6 +167,10 @@ class TeamPointsCard : public QFrame {
         NumberField* penalty;
         QLabel* points;
         QLabel* position;
+        std::optional<double> shownZonePoints;
+        std::optional<double> shownBonus;
+        std::optional<double> shownPoints;
+        std::optional<double> shownPosition;
     };
 
     std::vector<std::string> teamIds_;

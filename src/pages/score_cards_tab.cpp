@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "controls/segmented.h"
+#include "controls/wrap_row.h"
 #include "frame/app_services.h"
 #include "frame/language.h"
 #include "frame/page_parts.h"
@@ -33,8 +34,8 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session,
     column->setContentsMargins(0, 8, 0, 16);
     column->setSpacing(14);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(12);
+    // A narrow window puts the documents below the day and zone buttons.
+    auto* toolbar = new WrapRow(12, 8);
     days_ = new SegmentedControl(this);
     days_->setObjectName("day");
     zoneControl_ = new SegmentedControl(this);
@@ -63,9 +64,8 @@ ScoreCardsTab::ScoreCardsTab(AppServices& services, CompetitionSession& session,
     filledPdf_->setObjectName("filledScoreCards");
     toolbar->addWidget(days_);
     toolbar->addWidget(zoneControl_);
-    toolbar->addStretch(1);
-    toolbar->addWidget(blankPdf_);
-    toolbar->addWidget(filledPdf_);
+    toolbar->addWidget(blankPdf_, true);
+    toolbar->addWidget(filledPdf_, true);
     column->addLayout(toolbar);
 
     noDraw_ = makeLabel(this, "muted", true);

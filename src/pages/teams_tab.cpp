@@ -129,7 +129,8 @@ class TeamCard : public QFrame {
         : QFrame(parent), services_(services), session_(session), teamId_(std::move(teamId)) {
         setObjectName(qtText("team:" + teamId_));
         setStyleRole(this, "card");
-        setMinimumWidth(kCardMinWidth);
+        // No fixed least width: the flow then gives the card what its rows need, so that a
+        // narrow column never lays the fields over each other.
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 12, 16, 12);
         column->setSpacing(8);
@@ -276,6 +277,9 @@ class TeamCard : public QFrame {
         QWidget* focused = focusWidget();
         const QString focusName =
             body_ && focused && body_->isAncestorOf(focused) ? focused->objectName() : QString();
+        // Focus leaves the old rows before they go: left to Qt, it moves on to the next control
+        // and the page scrolls there.
+        if (!focusName.isEmpty()) name_->setFocus();
         if (body_) discardWidget(body_);
         rows_.clear();
         headings_.clear();
@@ -288,7 +292,7 @@ class TeamCard : public QFrame {
         body_ = new QWidget(this);
         grid_ = new QGridLayout(body_);
         grid_->setContentsMargins(0, 0, 0, 0);
-        grid_->setHorizontalSpacing(8);
+        grid_->setHorizontalSpacing(6);
         grid_->setVerticalSpacing(4);
         grid_->setColumnStretch(nameColumn, 1);
         static_cast<QVBoxLayout*>(layout())->addWidget(body_);
@@ -363,7 +367,10 @@ class TeamCard : public QFrame {
         chainAfter(name_);
         retranslate();
         if (!focusName.isEmpty()) {
-            if (auto* again = body_->findChild<QWidget*>(focusName)) again->setFocus();
+            auto* again = body_->findChild<QWidget*>(focusName);
+            // A reserve's list is gone once the reserve fishes a zone: its name field then.
+            if (!again) again = body_->findChild<QWidget*>("name:" + focusName.section(':', 1));
+            if (again) again->setFocus();
         }
     }
 
@@ -372,7 +379,7 @@ class TeamCard : public QFrame {
         const QString suffix = qtText(":" + id);
         row.name = new QLineEdit(body_);
         row.name->setObjectName("name" + suffix);
-        row.name->setMinimumWidth(140);
+        row.name->setMinimumWidth(120);
         connect(row.name, &QLineEdit::textEdited, this, [this, id](const QString& text) {
             changeAngler(session_, id, "name", [&](Angler& a) { a.name = stdText(text); });
         });

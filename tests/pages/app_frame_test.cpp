@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 
 #include "accessibility.h"
 #include "frame_test_support.h"
@@ -28,7 +30,14 @@ TEST(AppFrame, IsTheOneWindowWithItsSizes) {
     ProgramFixture app("http://127.0.0.1:9");
     AppFrame& window = app.window();
     EXPECT_EQ(window.windowTitle(), "Vangbord");
-    EXPECT_EQ(window.size(), QSize(1280, 800));
+    // The start size where the screen has room for it, else as much as the screen has, never
+    // below the least size (the offscreen screen is 800 × 600).
+    const QSize screen = window.screen()->availableSize();
+    if (screen.width() >= 1280 && screen.height() >= 900)
+        EXPECT_EQ(window.size(), QSize(1280, 800));
+    else
+        EXPECT_EQ(window.size(),
+                  QSize(std::clamp(screen.width(), 1024, 1280), std::clamp(screen.height() - 40, 700, 800)));
     window.resize(800, 500);
     EXPECT_EQ(window.size(), QSize(1024, 700));
 }

@@ -90,7 +90,7 @@ TEST_F(LoginPageTest, EnterLogsInAndTheAddressIsKeptWithoutTrailingSlashes) {
     app.page<CompetitionListPage>();
     ASSERT_NE(app.window().accountBar(), nullptr);
     EXPECT_EQ(app.find<QLabel>("userName", app.window().accountBar())->text(), "anna");
-    EXPECT_EQ(app.find<QLabel>("userRole", app.window().accountBar())->text(), QString("· Punteskrywer"));
+    EXPECT_EQ(app.find<QLabel>("userRole", app.window().accountBar())->text(), QString("Punteskrywer"));
     const auto& session = app.services().accounts.session();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->site, server.url());
