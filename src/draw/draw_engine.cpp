@@ -499,13 +499,15 @@ Competition reconcileDays(const RuleSet& rules, Competition competition) {
 std::vector<std::string> sittingOut(const CompetitionDay& day, std::string_view zone) {
     std::vector<std::string> drawn;
     if (!day.substitutes) return drawn;
-    for (const auto& [scheduled, reserve] : *day.substitutes) {
+    for (const auto& substitution : *day.substitutes) {
+        // Not a structured binding: clang does not let a lambda capture one.
+        const auto& reserve = substitution.second;
         const bool fishesHere = std::any_of(day.subZones.begin(), day.subZones.end(), [&](const SubZone& s) {
             return s.zone == zone && std::any_of(s.slots.begin(), s.slots.end(), [&](const Slot& slot) {
                        return slot.kind == SlotKind::angler && slot.anglerId == reserve;
                    });
         });
-        if (fishesHere) drawn.push_back(scheduled);
+        if (fishesHere) drawn.push_back(substitution.first);
     }
     return drawn;
 }
