@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage:
-  vangbord-server [--data FILE] [--listen HOST:PORT] [--updates DIR] [--public-url URL]
+  vangbord-server [--data FILE | --database URL] [--listen HOST:PORT] [--updates DIR] [--public-url URL]
                   [--tls-cert FILE --tls-key FILE] [--max-connections N]
                   [--max-connections-per-address N] [--timeout SECONDS]
   vangbord-server [--data FILE] user add NAME --role admin|scorer|viewer [--password-stdin]
@@ -33,6 +33,8 @@ constexpr const char* kUsage = R"(usage:
   vangbord-server [--data FILE] token remove ID
 
   --data FILE      the data file (default vangbord-server.db)
+  --database URL   keeps everything in PostgreSQL instead (postgresql://…); several servers
+                   may share one database
   --listen H:P     address to serve on (default 127.0.0.1:8787; port 0 picks a free port);
                    the first line on stdout is "listening on HOST:PORT"
   --updates DIR    serves the files of DIR under /updates/ (latest.json and the installers);
@@ -48,7 +50,7 @@ constexpr const char* kUsage = R"(usage:
 )";
 
 struct ServeOptions {
-    std::string data = "vangbord-server.db";
+    std::string store = "vangbord-server.db";  // a data file or a PostgreSQL address
     std::string host = "127.0.0.1";
     int port = 8787;
     vb::site::WebsiteOptions website;
@@ -101,7 +103,12 @@ ServeOptions parseArguments(int argc, char** argv) {
         if (i + 1 >= args.size()) throw std::invalid_argument("unknown argument " + a);
         const std::string& value = args[++i];
         if (a == "--data")
-            options.data = value;
+            options.store = value;
+        else if (a == "--database" &&
+                 (value.starts_with("postgresql://") || value.starts_with("postgres://")))
+            options.store = value;
+        else if (a == "--database")
+            throw std::invalid_argument("--database wants a postgresql:// address");
         else if (a == "--listen")
             parseListen(value, options);
         else if (a == "--updates" || a == "--static")
@@ -161,10 +168,10 @@ int main(int argc, char** argv) {
     }
     try {
         vb::site::initSecrets();
-        vb::site::SiteStore store(options.data);
+        auto store = vb::site::openSiteStore(options.store);
         if (!options.command.empty())
-            return vb::site::runAdminCommand(store, options.command, std::cin, std::cout, std::cerr);
-        return serve(store, options);
+            return vb::site::runAdminCommand(*store, options.command, std::cin, std::cout, std::cerr);
+        return serve(*store, options);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vangbord-server: " << e.what() << "\n";
         return 1;
