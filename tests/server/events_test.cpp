@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using EventsTest = SiteTest;
+using EventsTest = StoreTest;
 
 struct Timed {
     SiteReply reply;
@@ -41,7 +41,7 @@ Json aCatch(double kg) {
     return Json{{"fish", 1}, {"weightKg", kg}};
 }
 
-TEST_F(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
+TEST_P(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
     auto site = client();
     ASSERT_EQ(
         site.sync(token("sam"), "e-now", 0, Json::array({change("catch:1:A", aCatch(1.5))})).body["rev"], 1);
@@ -58,7 +58,7 @@ TEST_F(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
     }
 }
 
-TEST_F(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
+TEST_P(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
     auto site = client();
     const std::int64_t rev =
         site.sync(token("sam"), "e-woken", 0, Json::array({change("catch:1:A", aCatch(1.0))}))
@@ -84,7 +84,7 @@ TEST_F(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
     EXPECT_GE(none.took, 900ms);
 }
 
-TEST_F(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
+TEST_P(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
     const std::int64_t rev =
         client().sync(token("anna"), "_library", 0, Json::array()).body["rev"].get<std::int64_t>();
     auto waiting = waitInBackground(server(), token("sam"), {{"_library", rev}}, 20);
@@ -94,7 +94,7 @@ TEST_F(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
     EXPECT_EQ(waiting.get().reply.body["news"], Json({{"_library", rev + 1}}));
 }
 
-TEST_F(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
+TEST_P(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
     for (auto [wait, shortest, longest] : {std::tuple{0, 0ms, 1s}, {1, 900ms, 3s}}) {
         SCOPED_TRACE(wait);
         const Timed got = waitForNews(server(), token("sam"), {{"e-silent", 0}}, wait);
@@ -105,7 +105,7 @@ TEST_F(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
     }
 }
 
-TEST_F(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
+TEST_P(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
     auto site = client();
     const std::string ended = site.sessionOf("sue", "pw-sue");
     site.post("/api/v1/logout", Json::object(), session(ended));
@@ -202,6 +202,8 @@ TEST(EventsStopping, SigtermAnswersEveryWaitAtOnce) {
         EXPECT_LT(got.took, 3s);
     }
 }
+
+INSTANTIATE_STORE_TESTS(EventsTest);
 
 }  // namespace
 }  // namespace vb::site
