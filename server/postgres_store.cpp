@@ -1,7 +1,11 @@
 #include "postgres_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -150,6 +154,9 @@ class Transaction {
     bool done_ = false;
 };
 
+// Where syncs tell of their revisions: "REV COMPETITION".
+constexpr const char* kNewsChannel = "vangbord_news";
+
 // Reading only: one snapshot for all statements, so a reply never mixes two commits.
 constexpr const char* kSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 
@@ -179,9 +186,23 @@ std::optional<std::string> accountIdOf(PGconn* db, const std::string& name) {
 
 void ignoreNotice(void*, const char*) {}
 
+// A connection of its own that hears the syncs' news; nullptr when it cannot be made.
+PGconn* listening(const std::string& address) {
+    PGconn* conn = PQconnectdb(address.c_str());
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+        PGresult* result = PQexec(conn, (std::string("LISTEN ") + kNewsChannel).c_str());
+        const bool heard = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (heard) return conn;
+    }
+    PQfinish(conn);
+    return nullptr;
+}
+
 }  // namespace
 
-PostgresStore::PostgresStore(const std::string& address) {
+PostgresStore::PostgresStore(const std::string& address) : address_(address) {
     db_ = PQconnectdb(address.c_str());
     if (PQstatus(db_) != CONNECTION_OK) {
         std::string message = db_ ? PQerrorMessage(db_) : "out of memory";
@@ -200,7 +221,47 @@ PostgresStore::PostgresStore(const std::string& address) {
 }
 
 PostgresStore::~PostgresStore() {
+    if (listener_.joinable()) {
+        const std::uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+        }
+        listener_.join();
+    }
+    if (wake_ >= 0) ::close(wake_);
     PQfinish(db_);
+}
+
+void PostgresStore::listen(pg_conn* conn) {
+    pollfd fds[2] = {{-1, POLLIN, 0}, {wake_, POLLIN, 0}};
+    while (true) {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            // A lost connection is made again after a pause; news in between is not heard.
+            PQfinish(conn);
+            conn = listening(address_);
+        }
+        const bool up = PQstatus(conn) == CONNECTION_OK;
+        fds[0].fd = up ? PQsocket(conn) : -1;
+        fds[0].revents = fds[1].revents = 0;
+        if (::poll(fds, 2, up ? -1 : 1000) < 0 && errno != EINTR) break;
+        if (fds[1].revents) break;
+        if (!up || !fds[0].revents) continue;
+        if (!PQconsumeInput(conn)) continue;
+        while (PGnotify* note = PQnotifies(conn)) {
+            const std::string payload = note->extra;
+            PQfreemem(note);
+            const auto space = payload.find(' ');
+            if (space == std::string::npos) continue;
+            std::int64_t rev = 0;
+            try {
+                rev = std::stoll(payload.substr(0, space));
+            } catch (const std::exception&) {
+                continue;
+            }
+            std::lock_guard lock(newsMutex_);
+            if (news_) news_->revisionTaken(payload.substr(space + 1), rev);
+        }
+    }
+    PQfinish(conn);
 }
 
 pg_conn* PostgresStore::connected() {
@@ -359,8 +420,6 @@ Expected<SyncReply, std::string> PostgresStore::sync(const User& user, const Syn
             createdBy = head.text(0, 1);
         }
     }
-    const std::int64_t revBefore = rev;
-
     if (sending) {
         if (auto refusal = deletionRefusal(user, request, createdBy)) return unexpected(std::move(*refusal));
         const std::int64_t next = rev + 1;
@@ -406,6 +465,9 @@ Expected<SyncReply, std::string> PostgresStore::sync(const User& user, const Syn
                     {request.competition, number(rev), listing.name.value_or(""), takenAt,
                      number(listing.deleted.value_or(0)), user.id, user.name});
             }
+            // Heard by every server on this database once the transaction commits.
+            run(db, "SELECT pg_notify($1, $2)",
+                {std::string(kNewsChannel), std::to_string(rev) + " " + request.competition});
         }
     }
 
@@ -422,7 +484,6 @@ Expected<SyncReply, std::string> PostgresStore::sync(const User& user, const Syn
                                items.isNull(i, 2) ? std::string() : items.text(i, 2),
                                items.isNull(i, 3) ? std::string() : items.text(i, 3), std::nullopt});
     tx.commit();
-    if (news_ && rev > revBefore) news_->revisionTaken(request.competition, rev);
     return reply;
 }
 
@@ -477,8 +538,18 @@ std::map<std::string, std::int64_t> PostgresStore::revisions(const std::vector<s
 }
 
 void PostgresStore::setNewsFeed(NewsFeed* feed) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(newsMutex_);
     news_ = feed;
+    if (!feed || listener_.joinable()) return;
+    // Listening before this returns: no sync after it goes unheard.
+    PGconn* conn = listening(address_);
+    if (!conn) throw StoreError("database: cannot listen for news");
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0) {
+        PQfinish(conn);
+        throw StoreError("cannot listen for news: no event descriptor");
+    }
+    listener_ = std::thread([this, conn] { listen(conn); });
 }
 
 std::vector<CompetitionListing> PostgresStore::competitions() {

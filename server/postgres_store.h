@@ -1,8 +1,11 @@
 #pragma once
 // The store in a PostgreSQL database, which several server processes may share: a sync holds its
-// competition's lock until it commits, so revisions strictly increase across all of them.
+// competition's lock until it commits, so revisions strictly increase across all of them, and
+// tells every process of its revision through the database (NOTIFY), so the news feed hears of
+// syncs through any of them.
 
 #include <mutex>
+#include <thread>
 
 #include "site_store.h"
 
@@ -52,9 +55,16 @@ class PostgresStore final : public SiteStore {
     // The connection, made again when it was lost (a restarted database); under mutex_.
     pg_conn* connected();
 
+    // The listener's loop on its connection (made again when lost) until wake_ is signalled.
+    void listen(pg_conn* conn);
+
+    const std::string address_;
     std::mutex mutex_;
     pg_conn* db_ = nullptr;
-    NewsFeed* news_ = nullptr;
+    std::mutex newsMutex_;
+    NewsFeed* news_ = nullptr;  // under newsMutex_
+    std::thread listener_;      // started with the first feed
+    int wake_ = -1;
 };
 
 }  // namespace vb::site

@@ -138,6 +138,35 @@ TEST_P(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
     EXPECT_EQ(site.get("/api/v1/events", session(token("sam"))).status, 404);
 }
 
+// News of a sync through one server reaches a wait on another server of the same database.
+TEST(SharedDatabase, NewsReachesWaitsOnTheOtherServer) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer first({}, database), second({}, database);
+    first.addUser("sam", "scorer", "pw-sam");
+    first.addUser("vic", "viewer", "pw-vic");
+    const std::string sam = SiteClient(first).sessionOf("sam", "pw-sam");
+    const std::string vic = SiteClient(second).sessionOf("vic", "pw-vic");
+    ASSERT_EQ(
+        SiteClient(first).sync(sam, "e-shared", 0, Json::array({change("catch:1:A", aCatch(1.0))})).status,
+        200);
+
+    auto waiting = waitInBackground(second, vic, {{"e-shared", 1}, {"e-other", 0}}, 20);
+    std::this_thread::sleep_for(300ms);
+    SiteClient(first).sync(sam, "e-shared", 1, Json::array({change("catch:1:A", aCatch(2.0))}));
+    const Timed woken = waiting.get();
+    EXPECT_EQ(woken.reply.body["news"], Json({{"e-shared", 2}})) << woken.reply.text;
+    EXPECT_LT(woken.took, 5s);
+
+    // A restarted server hears news again.
+    second.restart();
+    auto again = waitInBackground(second, vic, {{"e-shared", 2}}, 20);
+    std::this_thread::sleep_for(300ms);
+    SiteClient(first).sync(sam, "e-shared", 2, Json::array({change("catch:1:B", aCatch(3.0))}));
+    EXPECT_EQ(again.get().reply.body["news"], Json({{"e-shared", 3}}));
+}
+
 TEST(EventsLimits, OneUserHasAtMostEightWaitsOpen) {
     TestServer server;
     server.addUser("sam", "scorer", "pw-sam");
