@@ -1,12 +1,14 @@
 // A data file of the first release opens in today's server with everything in it kept, and is
-// migrated once.
+// migrated once; a PostgreSQL database takes the same steps once, however many servers start.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "site_client.h"
 
@@ -132,6 +134,59 @@ TEST(SiteMigration, ADataFileOfANewerServerIsNotOpened) {
     const auto run = server.runCommand({"user", "list"});
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("newer"), std::string::npos) << run.err;
+}
+
+// The rows a query answers, one line each, columns after "|".
+std::string queryOn(const std::string& database, const std::string& sql) {
+    PGconn* db = PQconnectdb(database.c_str());
+    EXPECT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
+    PGresult* result = PQexec(db, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << PQresultErrorMessage(result);
+    std::string out;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        for (int column = 0; column < PQnfields(result); ++column)
+            out += std::string(PQgetvalue(result, row, column)) + "|";
+        out += "\n";
+    }
+    PQclear(result);
+    PQfinish(db);
+    return out;
+}
+
+TEST(PostgresSchema, ServersStartingAtOnceTakeEachStepOnce) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer server({}, database);
+    server.stop();
+    queryOn(database,
+            "DROP TABLE users, sessions, upload_tokens, competitions, entries, publications, history, "
+            "schema_version");
+    std::vector<TestServer::CommandResult> runs(4);
+    std::vector<std::thread> threads;
+    for (auto& run : runs) threads.emplace_back([&] { run = server.runCommand({"user", "list"}); });
+    for (auto& t : threads) t.join();
+    for (const auto& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(queryOn(database, "SELECT version FROM schema_version ORDER BY version"), "1|\n2|\n");
+}
+
+TEST(PostgresSchema, ADatabaseOfANewerServerOrNoneAtAllIsNotOpened) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer server({}, database);
+    server.stop();
+    queryOn(database, "INSERT INTO schema_version(version) VALUES(99)");
+    EXPECT_THROW(server.start(), std::runtime_error);
+    const auto newer = server.runCommand({"user", "list"});
+    EXPECT_NE(newer.status, 0);
+    EXPECT_NE(newer.err.find("newer"), std::string::npos) << newer.err;
+
+    const std::string nowhere = "postgresql:///absent?host=" + server.folder() + "&port=1";
+    const auto unreachable = server.runCommand({"--database", nowhere, "user", "list"});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_NE(unreachable.err.find("cannot connect to the database"), std::string::npos) << unreachable.err;
 }
 
 }  // namespace
