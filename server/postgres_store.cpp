@@ -186,9 +186,17 @@ std::optional<std::string> accountIdOf(PGconn* db, const std::string& name) {
 
 void ignoreNotice(void*, const char*) {}
 
+// libpq waits for an unreachable database without end unless told; an address's own
+// connect_timeout comes later and wins.
+PGconn* connectTo(const std::string& address) {
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"10", address.c_str(), nullptr};
+    return PQconnectdbParams(keys, values, 1);
+}
+
 // A connection of its own that hears the syncs' news; nullptr when it cannot be made.
 PGconn* listening(const std::string& address) {
-    PGconn* conn = PQconnectdb(address.c_str());
+    PGconn* conn = connectTo(address);
     if (PQstatus(conn) == CONNECTION_OK) {
         PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
         PGresult* result = PQexec(conn, (std::string("LISTEN ") + kNewsChannel).c_str());
@@ -203,7 +211,7 @@ PGconn* listening(const std::string& address) {
 }  // namespace
 
 PostgresStore::PostgresStore(const std::string& address) : address_(address) {
-    db_ = PQconnectdb(address.c_str());
+    db_ = connectTo(address);
     if (PQstatus(db_) != CONNECTION_OK) {
         std::string message = db_ ? PQerrorMessage(db_) : "out of memory";
         PQfinish(db_);
