@@ -119,11 +119,9 @@ class Result {
     PGresult* result_;
 };
 
-// Runs a statement and throws when the database refused it.
-Result run(PGconn* db, const char* sql, std::initializer_list<Param> params = {}) {
-    std::vector<const char*> values;
-    for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
-    // Without parameters a text may hold several statements (the migrations).
+// Runs a statement and throws when the database refused it. Without parameters a text may hold
+// several statements (the migrations).
+Result runWith(PGconn* db, const char* sql, const std::vector<const char*>& values) {
     PGresult* result = values.empty() ? PQexec(db, sql)
                                       : PQexecParams(db, sql, static_cast<int>(values.size()), nullptr,
                                                      values.data(), nullptr, nullptr, 0);
@@ -135,6 +133,12 @@ Result run(PGconn* db, const char* sql, std::initializer_list<Param> params = {}
         throw StoreError("database: " + message);
     }
     return Result(result);
+}
+
+Result run(PGconn* db, const char* sql, std::initializer_list<Param> params = {}) {
+    std::vector<const char*> values;
+    for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
+    return runWith(db, sql, values);
 }
 
 // Rolls back unless committed.
@@ -543,6 +547,35 @@ std::map<std::string, std::int64_t> PostgresStore::revisions(const std::vector<s
     }
     tx.commit();
     return out;
+}
+
+void PostgresStore::takeRows(const std::vector<TableRows>& tables) {
+    std::lock_guard lock(mutex_);
+    PGconn* db = connected();
+    Transaction tx(db);
+    run(db, "LOCK TABLE users, competitions, publications IN EXCLUSIVE MODE");
+    if (run(db,
+            "SELECT 1 FROM users UNION ALL SELECT 1 FROM competitions UNION ALL SELECT 1 FROM publications")
+            .rows() > 0)
+        throw StoreError("the database holds a site already: copy into an empty one");
+    for (const TableRows& table : tables) {
+        std::string columns, params;
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            columns += (i ? ", " : "") + table.columns[i];
+            params += (i ? ", $" : "$") + std::to_string(i + 1);
+        }
+        const std::string sql = "INSERT INTO " + table.table + "(" + columns + ") VALUES(" + params + ")";
+        for (const auto& row : table.rows) {
+            std::vector<const char*> values;
+            for (const auto& value : row) values.push_back(value ? value->c_str() : nullptr);
+            runWith(db, sql.c_str(), values);
+        }
+    }
+    // New tokens go on after the copied ones.
+    run(db,
+        "SELECT setval(pg_get_serial_sequence('upload_tokens', 'id'), coalesce(max(id), 0) + 1, false) "
+        "FROM upload_tokens");
+    tx.commit();
 }
 
 void PostgresStore::setNewsFeed(NewsFeed* feed) {

@@ -51,6 +51,11 @@ class PostgresStore final : public SiteStore {
     std::vector<Publication> publications() override;
     void unpublish(const std::string& slug) override;
 
+    // Takes in every row of another store, keeping ids and order, in one transaction. Throws
+    // StoreError, taking nothing, unless this database holds no account, competition or
+    // publication yet.
+    void takeRows(const std::vector<TableRows>& tables);
+
   private:
     // The connection, made again when it was lost (a restarted database); under mutex_.
     pg_conn* connected();

@@ -34,10 +34,27 @@ class NameLooks {
 
 }  // namespace
 
+bool isDatabaseAddress(const std::string& address) {
+    return address.starts_with("postgresql://") || address.starts_with("postgres://");
+}
+
 std::unique_ptr<SiteStore> openSiteStore(const std::string& address) {
-    if (address.starts_with("postgresql://") || address.starts_with("postgres://"))
-        return std::make_unique<PostgresStore>(address);
+    if (isDatabaseAddress(address)) return std::make_unique<PostgresStore>(address);
     return std::make_unique<SqliteStore>(address);
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& siteTables() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
+        {"users", {"id", "name", "role", "password_hash", "created_at"}},
+        {"sessions", {"token_hash", "user_id", "device", "created_at"}},
+        {"upload_tokens", {"id", "token_hash", "label", "created_at"}},
+        {"competitions", {"id", "rev", "name", "updated_at", "deleted", "created_by", "updated_by_name"}},
+        {"entries", {"competition", "key", "value", "rev", "ord"}},
+        {"history",
+         {"competition", "rev", "ord", "key", "value", "user_id", "user_name", "time", "taken_at"}},
+        {"publications", {"slug", "name", "document", "published_at"}},
+    };
+    return tables;
 }
 
 std::string userNameKey(std::string_view name) {

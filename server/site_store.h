@@ -50,6 +50,17 @@ struct Publication {
     std::string publishedAt;
 };
 
+// Every row of one of the site's tables, each value as text (nothing: NULL), oldest first: what
+// a copy from one store into another carries.
+struct TableRows {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+// The site's tables and their columns, as both stores hold them.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& siteTables();
+
 // A failure of the data file or database itself (not of a request).
 struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -115,6 +126,7 @@ class SiteStore {
 // A PostgreSQL connection address (postgresql://… or postgres://…) opens that database; anything
 // else is the path of an SQLite data file. Throws StoreError when it cannot.
 std::unique_ptr<SiteStore> openSiteStore(const std::string& address);
+bool isDatabaseAddress(const std::string& address);
 
 // The rules both stores keep.
 

@@ -525,6 +525,28 @@ std::map<std::string, std::int64_t> SqliteStore::revisions(const std::vector<std
     return out;
 }
 
+std::vector<TableRows> SqliteStore::allRows() {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_, false);
+    std::vector<TableRows> out;
+    for (const auto& [table, columns] : siteTables()) {
+        std::string list;
+        for (const auto& column : columns) list += (list.empty() ? "" : ", ") + column;
+        // The history has no rowid; its key is the order it was made in.
+        const std::string order = table == "history" ? "competition, rev, ord" : "rowid";
+        Statement st(db_, ("SELECT " + list + " FROM " + table + " ORDER BY " + order).c_str());
+        TableRows rows{table, columns, {}};
+        while (st.step()) {
+            auto& row = rows.rows.emplace_back();
+            for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+                row.push_back(st.isNull(i) ? std::nullopt : std::optional(st.text(i)));
+        }
+        out.push_back(std::move(rows));
+    }
+    tx.commit();
+    return out;
+}
+
 void SqliteStore::setNewsFeed(NewsFeed* feed) {
     std::lock_guard lock(mutex_);
     news_ = feed;

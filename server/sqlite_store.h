@@ -48,6 +48,9 @@ class SqliteStore final : public SiteStore {
     std::vector<Publication> publications() override;
     void unpublish(const std::string& slug) override;
 
+    // Every row of every table, for a copy into another store.
+    std::vector<TableRows> allRows();
+
   private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

@@ -189,5 +189,58 @@ TEST(PostgresSchema, ADatabaseOfANewerServerOrNoneAtAllIsNotOpened) {
     EXPECT_NE(unreachable.err.find("cannot connect to the database"), std::string::npos) << unreachable.err;
 }
 
+// A club's data file moved into PostgreSQL: the same accounts, sessions, tokens, entries with
+// their history, and pages; a database that holds a site already takes nothing.
+TEST(PostgresSchema, ADataFileCopiedIntoADatabaseServesTheSameSite) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    TestServer club;
+    club.addUser("Élise", "admin", "pw-elise");
+    club.addUser("sam", "scorer", "pw-sam");
+    const std::string uploadToken = club.createUploadToken();
+    const httplib::Headers withToken = {{"X-Vangbord-Token", uploadToken}};
+    SiteClient before(club);
+    const std::string sam = before.sessionOf("sam", "pw-sam");
+    ASSERT_EQ(
+        before
+            .sync(sam, "c-club", 0, {change("meta", {{"name", "Klub"}}), change("catch:1:A", {{"fish", 1}})})
+            .status,
+        200);
+    ASSERT_EQ(
+        before.sync(sam, "c-club", 1, {change("catch:1:A", nullptr), change("team:T", {{"_o", 0}})}).status,
+        200);
+    const Json doc = {{"format", "vangbord-results"}, {"version", 1}, {"slug", "klub-1"}, {"name", "Klub"}};
+    ASSERT_EQ(before.post("/api/publish.php", doc, withToken).status, 200);
+    const Json items = before.sync(sam, "c-club", 0).body;
+    const Json history = before.get("/api/v1/history?competition=c-club&since=0", session(sam)).body;
+    const std::string page = before.get("/c/klub-1").text;
+    const std::string users = club.runCommand({"user", "list"}).out;
+    const std::string tokens = club.runCommand({"token", "list"}).out;
+    club.stop();
+
+    const std::string database = postgres->newDatabase();
+    const auto copied = club.runCommand({"copy-to", database});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    TestServer federation({}, database);
+    SiteClient after(federation);
+    EXPECT_EQ(after.get("/api/v1/me", session(sam)).status, 200);
+    EXPECT_EQ(after.login("élise", "pw-elise").status, 200);
+    EXPECT_EQ(after.sync(sam, "c-club", 0).body, items);
+    EXPECT_EQ(after.get("/api/v1/history?competition=c-club&since=0", session(sam)).body, history);
+    EXPECT_EQ(after.get("/c/klub-1").text, page);
+    EXPECT_EQ(after.get("/api/publish.php", withToken).status, 200);
+    EXPECT_EQ(federation.runCommand({"user", "list"}).out, users);
+    EXPECT_EQ(federation.runCommand({"token", "list"}).out, tokens);
+    // The next revision and the next token go on from the copied ones.
+    const auto next = after.sync(sam, "c-club", 2, Json::array({change("team:T", {{"_o", 1}})}));
+    EXPECT_EQ(next.body["rev"], 3) << next.text;
+    ASSERT_EQ(federation.runCommand({"token", "create"}).status, 0);
+    EXPECT_EQ(federation.runCommand({"token", "list"}).out.find(tokens), 0u);
+
+    const auto again = club.runCommand({"copy-to", database});
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("holds a site already"), std::string::npos) << again.err;
+}
+
 }  // namespace
 }  // namespace vb::site
