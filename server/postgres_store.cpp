@@ -96,7 +96,6 @@ class Result {
     ~Result() { PQclear(result_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
-    Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 
     int rows() const { return PQntuples(result_); }
     bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
