@@ -2,6 +2,7 @@
 // concurrent clients and restarts, against the real server.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <set>
@@ -273,6 +274,64 @@ TEST(SharedDatabase, TwoServersKeepRevisionsStrictlyIncreasing) {
         EXPECT_EQ(applyItems(Json::object(), all.body["items"]).size(),
                   static_cast<size_t>(kClients * kRequests));
     }
+}
+
+// Two scorers sync through two servers of one database while one server is killed and started
+// again: each sends what failed once more, and both end with the entries the database holds.
+TEST(SharedDatabase, ScorersOnTwoServersAgreeAfterOneIsKilled) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer first({}, database), second({}, database);
+    first.addUser("sam", "scorer", "pw-sam");
+    first.addUser("sue", "scorer", "pw-sue");
+    struct Scorer {
+        TestServer* server;
+        std::string token;
+        Json state = Json::object();
+        std::int64_t since = 0;
+        Json pending = Json::array();
+        std::vector<std::int64_t> revs;
+
+        bool syncOnce() {
+            auto reply = SiteClient(*server).sync(token, "c-killed", since, pending);
+            if (reply.status != 200) return false;
+            state = applyItems(state, reply.body["items"]);
+            since = reply.body["rev"];
+            revs.push_back(since);
+            pending = Json::array();
+            return true;
+        }
+    } scorers[] = {{&first, SiteClient(first).sessionOf("sam", "pw-sam")},
+                   {&second, SiteClient(second).sessionOf("sue", "pw-sue")}};
+
+    constexpr int kRounds = 40;
+    std::vector<std::thread> threads;
+    for (int s = 0; s < 2; ++s) {
+        threads.emplace_back([&, s] {
+            for (int r = 0; r < kRounds; ++r) {
+                scorers[s].pending.push_back(
+                    change("catch:" + std::to_string(s) + ":" + std::to_string(r), {{"fish", r}}));
+                scorers[s].syncOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(second.pid(), SIGKILL);
+    second.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    second.start();
+    for (auto& t : threads) t.join();
+
+    for (auto& scorer : scorers) {
+        ASSERT_TRUE(scorer.syncOnce() && scorer.syncOnce());  // the second also takes in the other's last
+        EXPECT_TRUE(std::is_sorted(scorer.revs.begin(), scorer.revs.end()));
+    }
+    const Json held =
+        applyItems(Json::object(), SiteClient(first).sync(scorers[0].token, "c-killed", 0).body["items"]);
+    EXPECT_EQ(held.size(), static_cast<size_t>(2 * kRounds));
+    for (const auto& scorer : scorers) EXPECT_EQ(scorer.state, held);
 }
 
 TEST_P(SiteRestart, KeepsAccountsSessionsEntriesAndPublications) {
