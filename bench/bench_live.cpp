@@ -24,7 +24,7 @@
 
 #include "model/ids.h"
 #include "secrets.h"
-#include "site_store.h"
+#include "sqlite_store.h"
 #include "support/championship.h"
 #include "support/test_server.h"
 #include "sync/client.h"
@@ -188,7 +188,7 @@ void BM_FiveHundredWaitingPrograms(benchmark::State& state) {
     std::vector<std::string> tokens;
     {
         site::initSecrets();
-        site::SiteStore store(server.dataFile());
+        site::SqliteStore store(server.dataFile());
         for (int user = 0; user * 8 < kPrograms + 8; ++user) {
             auto added = store.addUser("user" + std::to_string(user), "scorer", "unused");
             for (int i = 0; i < 8; ++i) {

@@ -26,7 +26,7 @@ class BenchSite {
         initSecrets();
         std::string pattern = (std::filesystem::temp_directory_path() / "vb-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
-        store_ = std::make_unique<SiteStore>(folder_ + "/site.db");
+        store_ = openSiteStore(folder_ + "/site.db");
         auto user = store_->addUser("bench", "scorer", hashPassword("bench"));
         token_ = generateToken();
         store_->addSession(tokenHash(token_), user->id, "bench");

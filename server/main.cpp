@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "admin_commands.h"
+#include "postgres_store.h"
 #include "secrets.h"
 #include "site_store.h"
+#include "sqlite_store.h"
 #include "website.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage:
-  vangbord-server [--data FILE] [--listen HOST:PORT] [--updates DIR] [--public-url URL]
+  vangbord-server [--data FILE | --database URL] [--listen HOST:PORT] [--updates DIR] [--public-url URL]
                   [--tls-cert FILE --tls-key FILE] [--max-connections N]
                   [--max-connections-per-address N] [--timeout SECONDS]
   vangbord-server [--data FILE] user add NAME --role admin|scorer|viewer [--password-stdin]
@@ -31,8 +33,12 @@ constexpr const char* kUsage = R"(usage:
   vangbord-server [--data FILE] token create [--label TEXT]
   vangbord-server [--data FILE] token list
   vangbord-server [--data FILE] token remove ID
+  vangbord-server [--data FILE] copy-to postgresql://…
 
   --data FILE      the data file (default vangbord-server.db)
+  --database URL   keeps everything in PostgreSQL instead (postgresql://…); several servers
+                   may share one database
+  copy-to URL      copies every row of the data file into an empty PostgreSQL database
   --listen H:P     address to serve on (default 127.0.0.1:8787; port 0 picks a free port);
                    the first line on stdout is "listening on HOST:PORT"
   --updates DIR    serves the files of DIR under /updates/ (latest.json and the installers);
@@ -48,7 +54,7 @@ constexpr const char* kUsage = R"(usage:
 )";
 
 struct ServeOptions {
-    std::string data = "vangbord-server.db";
+    std::string store = "vangbord-server.db";  // a data file or a PostgreSQL address
     std::string host = "127.0.0.1";
     int port = 8787;
     vb::site::WebsiteOptions website;
@@ -90,7 +96,7 @@ ServeOptions parseArguments(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "user" || a == "token") {
+        if (a == "user" || a == "token" || a == "copy-to") {
             options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
             break;
         }
@@ -101,7 +107,12 @@ ServeOptions parseArguments(int argc, char** argv) {
         if (i + 1 >= args.size()) throw std::invalid_argument("unknown argument " + a);
         const std::string& value = args[++i];
         if (a == "--data")
-            options.data = value;
+            options.store = value;
+        else if (a == "--database" &&
+                 (value.starts_with("postgresql://") || value.starts_with("postgres://")))
+            options.store = value;
+        else if (a == "--database")
+            throw std::invalid_argument("--database wants a postgresql:// address");
         else if (a == "--listen")
             parseListen(value, options);
         else if (a == "--updates" || a == "--static")
@@ -122,6 +133,20 @@ ServeOptions parseArguments(int argc, char** argv) {
             throw std::invalid_argument("unknown argument " + a);
     }
     return options;
+}
+
+// Moves a club's site into PostgreSQL: every row, ids and hashes as they are.
+int copyTo(const std::string& dataFile, const std::vector<std::string>& command) {
+    if (command.size() != 2 || !vb::site::isDatabaseAddress(command[1]))
+        throw std::invalid_argument("copy-to wants a postgresql:// address");
+    if (vb::site::isDatabaseAddress(dataFile))
+        throw std::invalid_argument("copy-to copies from a --data file");
+    vb::site::SqliteStore from(dataFile);
+    vb::site::PostgresStore to(command[1]);
+    const auto tables = from.allRows();
+    to.takeRows(tables);
+    for (const auto& table : tables) std::cout << table.table << ": " << table.rows.size() << " rows\n";
+    return 0;
 }
 
 int serve(vb::site::SiteStore& store, const ServeOptions& options) {
@@ -161,10 +186,12 @@ int main(int argc, char** argv) {
     }
     try {
         vb::site::initSecrets();
-        vb::site::SiteStore store(options.data);
+        if (!options.command.empty() && options.command[0] == "copy-to")
+            return copyTo(options.store, options.command);
+        auto store = vb::site::openSiteStore(options.store);
         if (!options.command.empty())
-            return vb::site::runAdminCommand(store, options.command, std::cin, std::cout, std::cerr);
-        return serve(store, options);
+            return vb::site::runAdminCommand(*store, options.command, std::cin, std::cout, std::cerr);
+        return serve(*store, options);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vangbord-server: " << e.what() << "\n";
         return 1;

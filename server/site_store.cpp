@@ -1,225 +1,14 @@
 #include "site_store.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/uspoof.h>
-#include <unistd.h>
 
-#include <iterator>
-#include <memory>
-#include <utility>
-
-#include "model/ids.h"
+#include "postgres_store.h"
+#include "sqlite_store.h"
 
 namespace vb::site {
 namespace {
-
-// The schema in numbered steps: a data file is at the step its user_version names, and each
-// step it lacks runs once, in a transaction of its own. Step 1 is the schema of the first
-// release, which wrote user_version 1.
-struct Migration {
-    int version;
-    const char* sql;
-};
-
-constexpr Migration kMigrations[] = {
-    {1, R"sql(
-CREATE TABLE IF NOT EXISTS users (
-  id TEXT PRIMARY KEY,
-  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
-  role TEXT NOT NULL,
-  password_hash TEXT NOT NULL,
-  created_at TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS sessions (
-  token_hash TEXT PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  device TEXT NOT NULL,
-  created_at TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user_id);
-CREATE TABLE IF NOT EXISTS upload_tokens (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  token_hash TEXT NOT NULL UNIQUE,
-  label TEXT NOT NULL,
-  created_at TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS competitions (
-  id TEXT PRIMARY KEY,
-  rev INTEGER NOT NULL,
-  name TEXT NOT NULL,
-  updated_at TEXT NOT NULL,
-  deleted INTEGER NOT NULL,
-  created_by TEXT NOT NULL,
-  updated_by_name TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS entries (
-  competition TEXT NOT NULL,
-  key TEXT NOT NULL,
-  value TEXT,
-  rev INTEGER NOT NULL,
-  ord INTEGER NOT NULL,
-  UNIQUE (competition, key));
-CREATE INDEX IF NOT EXISTS entries_by_rev ON entries(competition, rev, ord);
-CREATE TABLE IF NOT EXISTS publications (
-  slug TEXT PRIMARY KEY,
-  name TEXT NOT NULL,
-  document TEXT NOT NULL,
-  published_at TEXT NOT NULL);
-)sql"},
-    // Every change taken in, by whom and when. An entry's current row is the history row of its
-    // (rev, ord). Entries from before have no author or time: they start the history as they are.
-    // No index by key: one key's history is read from its competition's rows, which costs that
-    // read less than a second index would cost every sync.
-    {2, R"sql(
-CREATE TABLE history (
-  competition TEXT NOT NULL,
-  rev INTEGER NOT NULL,
-  ord INTEGER NOT NULL,
-  key TEXT NOT NULL,
-  value TEXT,
-  user_id TEXT NOT NULL,
-  user_name TEXT NOT NULL,
-  time TEXT NOT NULL,
-  taken_at TEXT NOT NULL,
-  PRIMARY KEY (competition, rev, ord)) WITHOUT ROWID;
-INSERT OR IGNORE INTO history(competition, rev, ord, key, value, user_id, user_name, time, taken_at)
-  SELECT competition, rev, ord, key, value, '', '', '', '' FROM entries;
-)sql"},
-};
-
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw StoreError(what + ": " + sqlite3_errmsg(db));
-}
-
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, "data file");
-}
-
-// One prepared statement with numbered parameters.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(db, "data file");
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::string_view text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(stmt_, index, value);
-        return *this;
-    }
-    Statement& bind(int index, const std::optional<std::string>& text) {
-        if (text) return bind(index, std::string_view(*text));
-        sqlite3_bind_null(stmt_, index);
-        return *this;
-    }
-    Statement& bind(int index, std::optional<std::int64_t> value) {
-        if (value) return bind(index, *value);
-        sqlite3_bind_null(stmt_, index);
-        return *this;
-    }
-    // True while there is a row to read.
-    bool step() {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail(db_, "data file");
-        return false;
-    }
-    void run() {
-        step();
-        sqlite3_reset(stmt_);
-    }
-    void reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-    std::string text(int column) {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
-
-  private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Rolls back unless committed.
-class Transaction {
-  public:
-    Transaction(sqlite3* db, bool write) : db_(db) { exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        exec(db_, "COMMIT");
-        done_ = true;
-    }
-
-  private:
-    sqlite3* db_;
-    bool done_ = false;
-};
-
-// Brings the data file to the last step. Reads the version inside each step's transaction, so
-// a second process opening the same file at once runs nothing twice.
-void migrate(sqlite3* db) {
-    constexpr int latest = std::size(kMigrations);
-    for (const Migration& migration : kMigrations) {
-        Transaction tx(db, true);
-        std::int64_t at = 0;
-        {
-            Statement version(db, "PRAGMA user_version");
-            if (version.step()) at = version.integer(0);
-        }
-        if (at > latest)
-            throw StoreError("the data file is of a newer version of the website (schema " +
-                             std::to_string(at) + ")");
-        if (at >= migration.version) continue;
-        exec(db, migration.sql);
-        exec(db, ("PRAGMA user_version = " + std::to_string(migration.version)).c_str());
-        tx.commit();
-    }
-}
-
-int changes(sqlite3* db) {
-    return sqlite3_changes(db);
-}
-
-// Whether storing `next` over the stored text (absent or NULL: no value) changes anything.
-bool changesValue(const std::optional<std::string>& stored, const Json& next) {
-    if (!stored) return !next.is_null();
-    if (next.is_null()) return true;
-    auto old = parseJson(*stored);
-    return !old || canonicalJson(*old) != canonicalJson(next);
-}
-
-// Column 1 of a row: an entry's value as stored (NULL: deleted).
-Json storedValue(Statement& row) {
-    if (row.isNull(1)) return nullptr;
-    auto value = parseJson(row.text(1));
-    if (!value) throw StoreError("data file: an entry holds no JSON");
-    return std::move(*value);
-}
-
-// The id of the account a name means: the one spelled exactly so, else the first with its key.
-std::optional<std::string> accountIdOf(sqlite3* db, const std::string& name) {
-    const std::string key = userNameKey(name);
-    Statement st(db, "SELECT id, name FROM users ORDER BY rowid");
-    std::optional<std::string> match;
-    while (st.step()) {
-        const std::string stored = st.text(1);
-        if (stored == name) return st.text(0);
-        if (!match && userNameKey(stored) == key) match = st.text(0);
-    }
-    return match;
-}
 
 // What a name looks like (ICU's confusable skeleton of its key): names with one skeleton are
 // easily taken for each other.
@@ -245,6 +34,29 @@ class NameLooks {
 
 }  // namespace
 
+bool isDatabaseAddress(const std::string& address) {
+    return address.starts_with("postgresql://") || address.starts_with("postgres://");
+}
+
+std::unique_ptr<SiteStore> openSiteStore(const std::string& address) {
+    if (isDatabaseAddress(address)) return std::make_unique<PostgresStore>(address);
+    return std::make_unique<SqliteStore>(address);
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& siteTables() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
+        {"users", {"id", "name", "role", "password_hash", "created_at"}},
+        {"sessions", {"token_hash", "user_id", "device", "created_at"}},
+        {"upload_tokens", {"id", "token_hash", "label", "created_at"}},
+        {"competitions", {"id", "rev", "name", "updated_at", "deleted", "created_by", "updated_by_name"}},
+        {"entries", {"competition", "key", "value", "rev", "ord"}},
+        {"history",
+         {"competition", "rev", "ord", "key", "value", "user_id", "user_name", "time", "taken_at"}},
+        {"publications", {"slug", "name", "document", "published_at"}},
+    };
+    return tables;
+}
+
 std::string userNameKey(std::string_view name) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
@@ -262,398 +74,69 @@ Json userJson(const User& user) {
     return Json{{"id", user.id}, {"name", user.name}, {"role", user.role}};
 }
 
-SiteStore::SiteStore(const std::string& path) {
-    // The file holds password and token hashes: readable by its owner only. SQLite gives its
-    // -wal and -shm files the same mode.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw StoreError("cannot open data file " + path);
-    ::close(fd);
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw StoreError("cannot open data file " + path + ": " + message);
-    }
-    try {
-        sqlite3_busy_timeout(db_, 10000);
-        // WAL with NORMAL: a commit survives a crash or kill of the server; only a power cut of the
-        // host may lose the last moments. FULL would wait for the disk on every sync.
-        exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
-        migrate(db_);
-    } catch (...) {
-        sqlite3_close(db_);
-        throw;
-    }
-}
-
-SiteStore::~SiteStore() {
-    sqlite3_close(db_);
-}
-
-Expected<User, std::string> SiteStore::addUser(const std::string& name, const std::string& role,
-                                               const std::string& passwordHash) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, true);
+std::optional<std::string> nameRefusal(const std::string& name, const std::vector<std::string>& taken) {
     const NameLooks looks;
     const std::string key = userNameKey(name);
     const icu::UnicodeString skeleton = looks.of(key);
-    {
-        Statement st(db_, "SELECT name FROM users");
-        while (st.step()) {
-            const std::string other = st.text(0);
-            const std::string otherKey = userNameKey(other);
-            if (otherKey == key) return unexpected("a user named " + other + " exists already");
-            if (looks.of(otherKey) == skeleton)
-                return unexpected(name + " looks too much like the existing user " + other);
-        }
+    for (const std::string& other : taken) {
+        const std::string otherKey = userNameKey(other);
+        if (otherKey == key) return "a user named " + other + " exists already";
+        if (looks.of(otherKey) == skeleton) return name + " looks too much like the existing user " + other;
     }
-    User user{newUuid(), name, role};
-    Statement(db_, "INSERT INTO users(id, name, role, password_hash, created_at) VALUES(?1, ?2, ?3, ?4, ?5)")
-        .bind(1, user.id)
-        .bind(2, name)
-        .bind(3, role)
-        .bind(4, passwordHash)
-        .bind(5, nowIso())
-        .run();
-    tx.commit();
-    return user;
+    return std::nullopt;
 }
 
-std::optional<Account> SiteStore::findAccount(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, false);
-    const auto id = accountIdOf(db_, name);
-    if (!id) return std::nullopt;
-    Statement st(db_, "SELECT id, name, role, password_hash, created_at FROM users WHERE id = ?1");
-    st.bind(1, *id);
-    if (!st.step()) return std::nullopt;
-    return Account{{st.text(0), st.text(1), st.text(2)}, st.text(3), st.text(4)};
-}
-
-std::vector<Account> SiteStore::accounts() {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id, name, role, created_at FROM users ORDER BY name");
-    std::vector<Account> out;
-    while (st.step()) out.push_back(Account{{st.text(0), st.text(1), st.text(2)}, {}, st.text(3)});
-    return out;
-}
-
-bool SiteStore::setPassword(const std::string& name, const std::string& passwordHash) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, true);
-    const auto id = accountIdOf(db_, name);
-    if (!id) return false;
-    Statement(db_, "UPDATE users SET password_hash = ?2 WHERE id = ?1")
-        .bind(1, *id)
-        .bind(2, passwordHash)
-        .run();
-    Statement(db_, "DELETE FROM sessions WHERE user_id = ?1").bind(1, *id).run();
-    tx.commit();
-    return true;
-}
-
-bool SiteStore::setRole(const std::string& name, const std::string& role) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, true);
-    const auto id = accountIdOf(db_, name);
-    if (!id) return false;
-    Statement(db_, "UPDATE users SET role = ?2 WHERE id = ?1").bind(1, *id).bind(2, role).run();
-    tx.commit();
-    return true;
-}
-
-bool SiteStore::removeUser(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, true);
-    const auto id = accountIdOf(db_, name);
-    if (!id) return false;
-    Statement(db_, "DELETE FROM users WHERE id = ?1").bind(1, *id).run();
-    tx.commit();
-    return true;
-}
-
-void SiteStore::addSession(const std::string& tokenHash, const std::string& userId,
-                           const std::string& device) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT INTO sessions(token_hash, user_id, device, created_at) VALUES(?1, ?2, ?3, ?4)")
-        .bind(1, tokenHash)
-        .bind(2, userId)
-        .bind(3, device)
-        .bind(4, nowIso())
-        .run();
-}
-
-std::optional<User> SiteStore::sessionUser(const std::string& tokenHash) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_,
-                 "SELECT u.id, u.name, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
-                 "WHERE s.token_hash = ?1");
-    st.bind(1, tokenHash);
-    if (!st.step()) return std::nullopt;
-    return User{st.text(0), st.text(1), st.text(2)};
-}
-
-void SiteStore::removeSession(const std::string& tokenHash) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM sessions WHERE token_hash = ?1").bind(1, tokenHash).run();
-}
-
-std::int64_t SiteStore::addUploadToken(const std::string& tokenHash, const std::string& label) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT INTO upload_tokens(token_hash, label, created_at) VALUES(?1, ?2, ?3)")
-        .bind(1, tokenHash)
-        .bind(2, label)
-        .bind(3, nowIso())
-        .run();
-    return sqlite3_last_insert_rowid(db_);
-}
-
-bool SiteStore::uploadTokenExists(const std::string& tokenHash) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT 1 FROM upload_tokens WHERE token_hash = ?1");
-    return st.bind(1, tokenHash).step();
-}
-
-std::vector<UploadToken> SiteStore::uploadTokens() {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id, label, created_at FROM upload_tokens ORDER BY id");
-    std::vector<UploadToken> out;
-    while (st.step()) out.push_back({st.integer(0), st.text(1), st.text(2)});
-    return out;
-}
-
-bool SiteStore::removeUploadToken(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM upload_tokens WHERE id = ?1").bind(1, id).run();
-    return changes(db_) > 0;
-}
-
-Expected<SyncReply, std::string> SiteStore::sync(const User& user, const SyncRequest& request) {
-    const bool sending = !request.changes.empty();
-    if (sending && user.role == "viewer") return unexpected(std::string("Viewers cannot send changes."));
-    if (sending && request.competition == kLibraryId && user.role != "admin")
-        return unexpected(std::string("Only an admin can change the rule-set library."));
-
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, sending);
-    bool exists = false;
-    std::int64_t rev = 0;
-    std::string createdBy;
-    {
-        Statement head(db_, "SELECT rev, created_by FROM competitions WHERE id = ?1");
-        head.bind(1, request.competition);
-        if ((exists = head.step())) {
-            rev = head.integer(0);
-            createdBy = head.text(1);
-        }
+std::optional<std::string> accountIdOf(const std::string& name,
+                                       const std::vector<std::pair<std::string, std::string>>& accounts) {
+    const std::string key = userNameKey(name);
+    std::optional<std::string> match;
+    for (const auto& [id, stored] : accounts) {
+        if (stored == name) return id;
+        if (!match && userNameKey(stored) == key) match = id;
     }
-    const std::int64_t revBefore = rev;
+    return match;
+}
 
-    if (sending) {
-        bool deletes = false;
-        for (const auto& change : request.changes) deletes = deletes || change.key == "deleted";
-        // A deletion removes the competition for everybody: its creator's or an admin's call.
-        if (deletes && exists && user.role != "admin" && createdBy != user.id)
-            return unexpected(std::string("Only the admin or the creator can delete this competition."));
+std::optional<std::string> syncRefusal(const User& user, const SyncRequest& request) {
+    if (request.changes.empty()) return std::nullopt;
+    if (user.role == "viewer") return "Viewers cannot send changes.";
+    if (request.competition == kLibraryId && user.role != "admin")
+        return "Only an admin can change the rule-set library.";
+    return std::nullopt;
+}
 
-        Statement read(db_, "SELECT value FROM entries WHERE competition = ?1 AND key = ?2");
-        Statement write(
-            db_,
-            "INSERT INTO entries(competition, key, value, rev, ord) VALUES(?1, ?2, ?3, ?4, ?5) "
-            "ON CONFLICT(competition, key) DO UPDATE SET value = excluded.value, rev = excluded.rev, "
-            "ord = excluded.ord");
-        Statement keep(db_,
-                       "INSERT INTO history(competition, rev, ord, key, value, user_id, user_name, time, "
-                       "taken_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        const std::int64_t next = rev + 1;
-        const std::string takenAt = nowIso();
-        std::optional<std::string> name;
-        std::optional<std::int64_t> deleted;
-        bool changed = false;
-        for (std::size_t i = 0; i < request.changes.size(); ++i) {
-            const auto& change = request.changes[i];
-            read.bind(1, request.competition).bind(2, change.key);
-            std::optional<std::string> stored;
-            if (read.step() && !read.isNull(0)) stored = read.text(0);
-            read.reset();
-            if (!changesValue(stored, change.value)) continue;
-            std::optional<std::string> text;
-            if (!change.value.is_null()) text = toJsonText(change.value);
-            const auto ord = static_cast<std::int64_t>(i);
-            write.bind(1, request.competition).bind(2, change.key).bind(3, text).bind(4, next).bind(5, ord);
-            write.run();
-            write.reset();
-            keep.bind(1, request.competition)
-                .bind(2, next)
-                .bind(3, ord)
-                .bind(4, change.key)
-                .bind(5, text)
-                .bind(6, user.id)
-                .bind(7, user.name)
-                .bind(8, change.time.empty() ? takenAt : change.time)
-                .bind(9, takenAt);
-            keep.run();
-            keep.reset();
-            changed = true;
-            if (change.key == "meta") {
-                const auto& v = change.value;
-                name = v.is_object() && v.contains("name") && v["name"].is_string()
-                           ? v["name"].get<std::string>()
-                           : "";
-            } else if (change.key == "deleted") {
-                deleted = change.value == Json(true) ? 1 : 0;
-            }
-        }
-        if (changed) {
-            rev = next;
-            if (exists) {
-                Statement(db_,
-                          "UPDATE competitions SET rev = ?2, updated_at = ?3, updated_by_name = ?4, "
-                          "name = coalesce(?5, name), deleted = coalesce(?6, deleted) WHERE id = ?1")
-                    .bind(1, request.competition)
-                    .bind(2, rev)
-                    .bind(3, takenAt)
-                    .bind(4, user.name)
-                    .bind(5, name)
-                    .bind(6, deleted)
-                    .run();
-            } else {
-                Statement(db_,
-                          "INSERT INTO competitions(id, rev, name, updated_at, deleted, created_by, "
-                          "updated_by_name) "
-                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-                    .bind(1, request.competition)
-                    .bind(2, rev)
-                    .bind(3, name.value_or(""))
-                    .bind(4, takenAt)
-                    .bind(5, deleted.value_or(0))
-                    .bind(6, user.id)
-                    .bind(7, user.name)
-                    .run();
-            }
-        }
+std::optional<std::string> deletionRefusal(const User& user, const SyncRequest& request,
+                                           const std::optional<std::string>& createdBy) {
+    bool deletes = false;
+    for (const auto& change : request.changes) deletes = deletes || change.key == "deleted";
+    // A deletion removes the competition for everybody: its creator's or an admin's call.
+    if (deletes && createdBy && user.role != "admin" && *createdBy != user.id)
+        return "Only the admin or the creator can delete this competition.";
+    return std::nullopt;
+}
+
+bool changesValue(const std::optional<std::string>& stored, const Json& next) {
+    if (!stored) return !next.is_null();
+    if (next.is_null()) return true;
+    auto old = parseJson(*stored);
+    return !old || canonicalJson(*old) != canonicalJson(next);
+}
+
+Json storedValue(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    auto value = parseJson(*text);
+    if (!value) throw StoreError("data file: an entry holds no JSON");
+    return std::move(*value);
+}
+
+void ListingChange::take(const SyncEntry& change) {
+    if (change.key == "meta") {
+        const auto& v = change.value;
+        name =
+            v.is_object() && v.contains("name") && v["name"].is_string() ? v["name"].get<std::string>() : "";
+    } else if (change.key == "deleted") {
+        deleted = change.value == Json(true) ? 1 : 0;
     }
-
-    // A bookmark beyond what this site holds (a site restored from a backup) gets everything.
-    const std::int64_t since = request.since > rev ? 0 : request.since;
-    Statement items(db_,
-                    "SELECT e.key, e.value, h.user_name, h.time FROM entries e LEFT JOIN history h "
-                    "ON h.competition = e.competition AND h.rev = e.rev AND h.ord = e.ord "
-                    "WHERE e.competition = ?1 AND e.rev > ?2 ORDER BY e.rev, e.ord");
-    items.bind(1, request.competition).bind(2, since);
-    SyncReply reply{rev, {}};
-    while (items.step())
-        reply.items.push_back(
-            {items.text(0), storedValue(items), items.text(2), items.text(3), std::nullopt});
-    tx.commit();
-    if (news_ && rev > revBefore) news_->revisionTaken(request.competition, rev);
-    return reply;
-}
-
-HistoryPage SiteStore::history(const std::string& competition, const std::optional<std::string>& key,
-                               std::int64_t since, std::int64_t limit) {
-    const char* const where =
-        key ? "competition = ?1 AND rev > ?2 AND key = ?3" : "competition = ?1 AND rev > ?2";
-    auto select = [&](const std::string& sql) {
-        auto st = std::make_unique<Statement>(db_, sql.c_str());
-        st->bind(1, competition).bind(2, since);
-        if (key) st->bind(3, *key);
-        return st;
-    };
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_, false);
-    // The page ends before the revision of the first change past the limit, unless that is the
-    // first revision of the page: a revision is never split.
-    std::optional<std::int64_t> last;
-    {
-        auto beyond = select(std::string("SELECT rev FROM history WHERE ") + where +
-                             " ORDER BY rev, ord LIMIT 1 OFFSET " + std::to_string(limit));
-        if (beyond->step()) last = beyond->integer(0);
-    }
-    if (last) {
-        auto first = select(std::string("SELECT min(rev) FROM history WHERE ") + where);
-        if (first->step() && first->integer(0) < *last) --*last;
-    }
-    auto rows =
-        select(std::string("SELECT key, value, user_name, time, rev FROM history WHERE ") + where +
-               (last ? " AND rev <= " + std::to_string(*last) : std::string()) + " ORDER BY rev, ord");
-    HistoryPage page;
-    while (rows->step())
-        page.items.push_back(
-            {rows->text(0), storedValue(*rows), rows->text(2), rows->text(3), rows->integer(4)});
-    rows.reset();
-    if (last) {
-        auto after = select(std::string("SELECT 1 FROM history WHERE ") + where + " AND rev > " +
-                            std::to_string(*last) + " LIMIT 1");
-        page.more = after->step();
-    }
-    tx.commit();
-    return page;
-}
-
-std::map<std::string, std::int64_t> SiteStore::revisions(const std::vector<std::string>& ids) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT rev FROM competitions WHERE id = ?1");
-    std::map<std::string, std::int64_t> out;
-    for (const std::string& id : ids) {
-        st.bind(1, id);
-        if (st.step()) out[id] = st.integer(0);
-        st.reset();
-    }
-    return out;
-}
-
-void SiteStore::setNewsFeed(NewsFeed* feed) {
-    std::lock_guard lock(mutex_);
-    news_ = feed;
-}
-
-std::vector<CompetitionListing> SiteStore::competitions() {
-    std::lock_guard lock(mutex_);
-    Statement st(db_,
-                 "SELECT id, name, updated_at, rev, deleted, created_by, updated_by_name FROM competitions "
-                 "WHERE id <> ?1 ORDER BY updated_at DESC");
-    st.bind(1, std::string_view(kLibraryId));
-    std::vector<CompetitionListing> list;
-    while (st.step())
-        list.push_back(
-            {st.text(0), st.text(1), st.text(2), st.integer(3), st.integer(4) != 0, st.text(5), st.text(6)});
-    return list;
-}
-
-void SiteStore::publish(const std::string& slug, const std::string& name, const std::string& document) {
-    std::lock_guard lock(mutex_);
-    Statement(db_,
-              "INSERT INTO publications(slug, name, document, published_at) VALUES(?1, ?2, ?3, ?4) "
-              "ON CONFLICT(slug) DO UPDATE SET name = excluded.name, document = excluded.document, "
-              "published_at = excluded.published_at")
-        .bind(1, slug)
-        .bind(2, name)
-        .bind(3, document)
-        .bind(4, nowIso())
-        .run();
-}
-
-std::optional<Publication> SiteStore::publication(const std::string& slug) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT slug, name, document, published_at FROM publications WHERE slug = ?1");
-    st.bind(1, slug);
-    if (!st.step()) return std::nullopt;
-    return Publication{st.text(0), st.text(1), st.text(2), st.text(3)};
-}
-
-std::vector<Publication> SiteStore::publications() {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT slug, name, published_at FROM publications ORDER BY published_at DESC");
-    std::vector<Publication> out;
-    while (st.step()) out.push_back(Publication{st.text(0), st.text(1), {}, st.text(2)});
-    return out;
-}
-
-void SiteStore::unpublish(const std::string& slug) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM publications WHERE slug = ?1").bind(1, slug).run();
 }
 
 }  // namespace vb::site

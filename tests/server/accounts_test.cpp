@@ -13,7 +13,9 @@
 namespace vb::site {
 namespace {
 
-using AccountsTest = SiteTest;
+using AccountsTest = StoreTest;
+// The account and token commands, each on a server of its own.
+using ServerCommands = StoreTest;
 
 void expectRefused(const SiteReply& reply, int status, const std::string& what) {
     EXPECT_EQ(reply.status, status) << what << ": " << reply.text;
@@ -21,7 +23,7 @@ void expectRefused(const SiteReply& reply, int status, const std::string& what) 
     EXPECT_FALSE(reply.body.value("error", "").empty()) << what;
 }
 
-TEST_F(AccountsTest, LoginGivesTokenAndUserAndTheSessionEndsOnLogout) {
+TEST_P(AccountsTest, LoginGivesTokenAndUserAndTheSessionEndsOnLogout) {
     auto site = client();
     auto login = site.login("  SAM ", "pw-sam");  // the name as typed: blanks and case do not count
     ASSERT_EQ(login.status, 200) << login.text;
@@ -44,7 +46,7 @@ TEST_F(AccountsTest, LoginGivesTokenAndUserAndTheSessionEndsOnLogout) {
     expectRefused(site.post("/api/v1/logout", Json::object(), session(token)), 401, "second logout");
 }
 
-TEST_F(AccountsTest, RefusedLogins) {
+TEST_P(AccountsTest, RefusedLogins) {
     struct Case {
         const char* what;
         std::string body;
@@ -62,7 +64,7 @@ TEST_F(AccountsTest, RefusedLogins) {
     for (const auto& c : cases) expectRefused(site.postText("/api/v1/login", c.body), c.status, c.what);
 }
 
-TEST_F(AccountsTest, EveryOperationButLoginNeedsAValidSession) {
+TEST_P(AccountsTest, EveryOperationButLoginNeedsAValidSession) {
     auto site = client();
     for (const httplib::Headers& headers : {httplib::Headers{}, session("made-up"), session("")}) {
         expectRefused(site.get("/api/v1/me", headers), 401, "me");
@@ -123,8 +125,8 @@ TEST(LoginRateLimit, NamesOverTheLimitAreWrongAndNeverCounted) {
     }
 }
 
-TEST(ServerCommands, AccountLifecycle) {
-    TestServer server;
+TEST_P(ServerCommands, AccountLifecycle) {
+    TestServer server({}, freshDatabase());
     auto added = server.runCommand({"user", "add", "Jan Smit", "--role", "scorer"});
     ASSERT_EQ(added.status, 0) << added.err;
     const std::string password = added.out.substr(0, added.out.find('\n'));
@@ -163,8 +165,8 @@ TEST(ServerCommands, AccountLifecycle) {
     EXPECT_EQ(site.login("Jan Smit", "nuwe wagwoord").status, 401);
 }
 
-TEST(ServerCommands, UserAddRefusesNamesThatPassForAnExistingOne) {
-    TestServer server;
+TEST_P(ServerCommands, UserAddRefusesNamesThatPassForAnExistingOne) {
+    TestServer server({}, freshDatabase());
     server.addUser("Élise", "scorer", "pw");
     server.addUser("Jan", "scorer", "pw");
     struct Case {
@@ -219,8 +221,8 @@ TEST(ServerCommands, ExactSpellingFindsItsOwnAccountFirst) {
     EXPECT_EQ(site.login("ÉLISE", "pw-upper").body["user"]["name"], "Élise");
 }
 
-TEST(ServerCommands, UploadTokensCanBeListedAndRemoved) {
-    TestServer server;
+TEST_P(ServerCommands, UploadTokensCanBeListedAndRemoved) {
+    TestServer server({}, freshDatabase());
     auto created = server.runCommand({"token", "create", "--label", "club laptop"});
     ASSERT_EQ(created.status, 0) << created.err;
     const std::string token = created.out.substr(0, created.out.find('\n'));
@@ -234,6 +236,9 @@ TEST(ServerCommands, UploadTokensCanBeListedAndRemoved) {
     ASSERT_EQ(server.runCommand({"token", "remove", id}).status, 0);
     EXPECT_EQ(site.get("/api/publish.php", {{"X-Vangbord-Token", token}}).status, 401);
 }
+
+INSTANTIATE_STORE_TESTS(AccountsTest);
+INSTANTIATE_STORE_TESTS(ServerCommands);
 
 }  // namespace
 }  // namespace vb::site

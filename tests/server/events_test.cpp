@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using EventsTest = SiteTest;
+using EventsTest = StoreTest;
 
 struct Timed {
     SiteReply reply;
@@ -41,7 +41,7 @@ Json aCatch(double kg) {
     return Json{{"fish", 1}, {"weightKg", kg}};
 }
 
-TEST_F(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
+TEST_P(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
     auto site = client();
     ASSERT_EQ(
         site.sync(token("sam"), "e-now", 0, Json::array({change("catch:1:A", aCatch(1.5))})).body["rev"], 1);
@@ -58,7 +58,7 @@ TEST_F(EventsTest, NewsThatIsAlreadyThereIsAnsweredAtOnce) {
     }
 }
 
-TEST_F(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
+TEST_P(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
     auto site = client();
     const std::int64_t rev =
         site.sync(token("sam"), "e-woken", 0, Json::array({change("catch:1:A", aCatch(1.0))}))
@@ -84,7 +84,7 @@ TEST_F(EventsTest, AnotherUsersSyncWakesTheWaitAndAnUnchangedOneDoesNot) {
     EXPECT_GE(none.took, 900ms);
 }
 
-TEST_F(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
+TEST_P(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
     const std::int64_t rev =
         client().sync(token("anna"), "_library", 0, Json::array()).body["rev"].get<std::int64_t>();
     auto waiting = waitInBackground(server(), token("sam"), {{"_library", rev}}, 20);
@@ -94,7 +94,7 @@ TEST_F(EventsTest, TheLibraryIsWaitedForLikeACompetition) {
     EXPECT_EQ(waiting.get().reply.body["news"], Json({{"_library", rev + 1}}));
 }
 
-TEST_F(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
+TEST_P(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
     for (auto [wait, shortest, longest] : {std::tuple{0, 0ms, 1s}, {1, 900ms, 3s}}) {
         SCOPED_TRACE(wait);
         const Timed got = waitForNews(server(), token("sam"), {{"e-silent", 0}}, wait);
@@ -105,7 +105,7 @@ TEST_F(EventsTest, AWaitWithoutNewsEndsWithNoNewsAtItsTime) {
     }
 }
 
-TEST_F(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
+TEST_P(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
     auto site = client();
     const std::string ended = site.sessionOf("sue", "pw-sue");
     site.post("/api/v1/logout", Json::object(), session(ended));
@@ -136,6 +136,35 @@ TEST_F(EventsTest, RefusedAsReadingByTheSessionAndMalformedWaits) {
         EXPECT_TRUE(reply.body["error"].is_string());
     }
     EXPECT_EQ(site.get("/api/v1/events", session(token("sam"))).status, 404);
+}
+
+// News of a sync through one server reaches a wait on another server of the same database.
+TEST(SharedDatabase, NewsReachesWaitsOnTheOtherServer) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer first({}, database), second({}, database);
+    first.addUser("sam", "scorer", "pw-sam");
+    first.addUser("vic", "viewer", "pw-vic");
+    const std::string sam = SiteClient(first).sessionOf("sam", "pw-sam");
+    const std::string vic = SiteClient(second).sessionOf("vic", "pw-vic");
+    ASSERT_EQ(
+        SiteClient(first).sync(sam, "e-shared", 0, Json::array({change("catch:1:A", aCatch(1.0))})).status,
+        200);
+
+    auto waiting = waitInBackground(second, vic, {{"e-shared", 1}, {"e-other", 0}}, 20);
+    std::this_thread::sleep_for(300ms);
+    SiteClient(first).sync(sam, "e-shared", 1, Json::array({change("catch:1:A", aCatch(2.0))}));
+    const Timed woken = waiting.get();
+    EXPECT_EQ(woken.reply.body["news"], Json({{"e-shared", 2}})) << woken.reply.text;
+    EXPECT_LT(woken.took, 5s);
+
+    // A restarted server hears news again.
+    second.restart();
+    auto again = waitInBackground(second, vic, {{"e-shared", 2}}, 20);
+    std::this_thread::sleep_for(300ms);
+    SiteClient(first).sync(sam, "e-shared", 2, Json::array({change("catch:1:B", aCatch(3.0))}));
+    EXPECT_EQ(again.get().reply.body["news"], Json({{"e-shared", 3}}));
 }
 
 TEST(EventsLimits, OneUserHasAtMostEightWaitsOpen) {
@@ -202,6 +231,8 @@ TEST(EventsStopping, SigtermAnswersEveryWaitAtOnce) {
         EXPECT_LT(got.took, 3s);
     }
 }
+
+INSTANTIATE_STORE_TESTS(EventsTest);
 
 }  // namespace
 }  // namespace vb::site

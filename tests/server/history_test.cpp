@@ -11,7 +11,7 @@
 namespace vb::site {
 namespace {
 
-using HistoryTest = SiteTest;
+using HistoryTest = StoreTest;
 
 Json timedChange(const std::string& key, const Json& value, const std::string& time) {
     return Json{{"key", key}, {"value", value}, {"time", time}};
@@ -29,7 +29,7 @@ std::vector<std::string> keysAndRevs(const Json& items) {
     return out;
 }
 
-TEST_F(HistoryTest, KeepsEveryChangeWithItsAuthorAndTimesWhileSyncAnswersTheLastOne) {
+TEST_P(HistoryTest, KeepsEveryChangeWithItsAuthorAndTimesWhileSyncAnswersTheLastOne) {
     auto site = client();
     const std::string id = "c-history";
     const std::string t1 = "2025-03-01T08:00:00.000Z", t2 = "2025-03-01T08:00:00.700Z";
@@ -79,7 +79,7 @@ TEST_F(HistoryTest, KeepsEveryChangeWithItsAuthorAndTimesWhileSyncAnswersTheLast
                           takenIn + R"("}])"));
 }
 
-TEST_F(HistoryTest, PagesEndAtTheEndOfARevision) {
+TEST_P(HistoryTest, PagesEndAtTheEndOfARevision) {
     auto site = client();
     const std::string id = "c-pages";
     ASSERT_EQ(site.sync(token("sam"), id, 0, {change("a", 1), change("b", 1), change("c", 1)}).status, 200);
@@ -129,7 +129,7 @@ TEST_F(HistoryTest, PagesEndAtTheEndOfARevision) {
     EXPECT_EQ(walked, history(site, token("vic"), "competition=" + id).body["items"]);
 }
 
-TEST_F(HistoryTest, BadQueriesGet400WithAReason) {
+TEST_P(HistoryTest, BadQueriesGet400WithAReason) {
     struct Case {
         std::string query;
         const char* reason;
@@ -164,7 +164,7 @@ TEST_F(HistoryTest, BadQueriesGet400WithAReason) {
     EXPECT_EQ(odd.body["items"], Json::array());
 }
 
-TEST_F(HistoryTest, RefusesWhatReadingByTheSyncRefuses) {
+TEST_P(HistoryTest, RefusesWhatReadingByTheSyncRefuses) {
     auto site = client();
     ASSERT_EQ(site.sync(token("sam"), "c-read", 0, Json::array({change("meta", {{"name", "Lees"}})})).status,
               200);
@@ -194,6 +194,8 @@ TEST_F(HistoryTest, RefusesWhatReadingByTheSyncRefuses) {
         }
     }
 }
+
+INSTANTIATE_STORE_TESTS(HistoryTest);
 
 }  // namespace
 }  // namespace vb::site

@@ -1,12 +1,14 @@
 // A data file of the first release opens in today's server with everything in it kept, and is
-// migrated once.
+// migrated once; a PostgreSQL database takes the same steps once, however many servers start.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "site_client.h"
 
@@ -132,6 +134,112 @@ TEST(SiteMigration, ADataFileOfANewerServerIsNotOpened) {
     const auto run = server.runCommand({"user", "list"});
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("newer"), std::string::npos) << run.err;
+}
+
+// The rows a query answers, one line each, columns after "|".
+std::string queryOn(const std::string& database, const std::string& sql) {
+    PGconn* db = PQconnectdb(database.c_str());
+    EXPECT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
+    PGresult* result = PQexec(db, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << PQresultErrorMessage(result);
+    std::string out;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        for (int column = 0; column < PQnfields(result); ++column)
+            out += std::string(PQgetvalue(result, row, column)) + "|";
+        out += "\n";
+    }
+    PQclear(result);
+    PQfinish(db);
+    return out;
+}
+
+TEST(PostgresSchema, ServersStartingAtOnceTakeEachStepOnce) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer server({}, database);
+    server.stop();
+    queryOn(database,
+            "DROP TABLE users, sessions, upload_tokens, competitions, entries, publications, history, "
+            "schema_version");
+    std::vector<TestServer::CommandResult> runs(4);
+    std::vector<std::thread> threads;
+    for (auto& run : runs) threads.emplace_back([&] { run = server.runCommand({"user", "list"}); });
+    for (auto& t : threads) t.join();
+    for (const auto& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(queryOn(database, "SELECT version FROM schema_version ORDER BY version"), "1|\n2|\n");
+}
+
+TEST(PostgresSchema, ADatabaseOfANewerServerOrNoneAtAllIsNotOpened) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer server({}, database);
+    server.stop();
+    queryOn(database, "INSERT INTO schema_version(version) VALUES(99)");
+    EXPECT_THROW(server.start(), std::runtime_error);
+    const auto newer = server.runCommand({"user", "list"});
+    EXPECT_NE(newer.status, 0);
+    EXPECT_NE(newer.err.find("newer"), std::string::npos) << newer.err;
+
+    const std::string nowhere = "postgresql:///absent?host=" + server.folder() + "&port=1";
+    const auto unreachable = server.runCommand({"--database", nowhere, "user", "list"});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_NE(unreachable.err.find("cannot connect to the database"), std::string::npos) << unreachable.err;
+}
+
+// A club's data file moved into PostgreSQL: the same accounts, sessions, tokens, entries with
+// their history, and pages; a database that holds a site already takes nothing.
+TEST(PostgresSchema, ADataFileCopiedIntoADatabaseServesTheSameSite) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    TestServer club;
+    club.addUser("Élise", "admin", "pw-elise");
+    club.addUser("sam", "scorer", "pw-sam");
+    const std::string uploadToken = club.createUploadToken();
+    const httplib::Headers withToken = {{"X-Vangbord-Token", uploadToken}};
+    SiteClient before(club);
+    const std::string sam = before.sessionOf("sam", "pw-sam");
+    ASSERT_EQ(
+        before
+            .sync(sam, "c-club", 0, {change("meta", {{"name", "Klub"}}), change("catch:1:A", {{"fish", 1}})})
+            .status,
+        200);
+    ASSERT_EQ(
+        before.sync(sam, "c-club", 1, {change("catch:1:A", nullptr), change("team:T", {{"_o", 0}})}).status,
+        200);
+    const Json doc = {{"format", "vangbord-results"}, {"version", 1}, {"slug", "klub-1"}, {"name", "Klub"}};
+    ASSERT_EQ(before.post("/api/publish.php", doc, withToken).status, 200);
+    const Json items = before.sync(sam, "c-club", 0).body;
+    const Json history = before.get("/api/v1/history?competition=c-club&since=0", session(sam)).body;
+    const std::string page = before.get("/c/klub-1").text;
+    const std::string users = club.runCommand({"user", "list"}).out;
+    const std::string tokens = club.runCommand({"token", "list"}).out;
+    club.stop();
+
+    const std::string database = postgres->newDatabase();
+    const auto copied = club.runCommand({"copy-to", database});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    TestServer federation({}, database);
+    SiteClient after(federation);
+    EXPECT_EQ(after.get("/api/v1/me", session(sam)).status, 200);
+    EXPECT_EQ(after.login("élise", "pw-elise").status, 200);
+    EXPECT_EQ(after.sync(sam, "c-club", 0).body, items);
+    EXPECT_EQ(after.get("/api/v1/history?competition=c-club&since=0", session(sam)).body, history);
+    EXPECT_EQ(after.get("/c/klub-1").text, page);
+    EXPECT_EQ(after.get("/api/publish.php", withToken).status, 200);
+    EXPECT_EQ(federation.runCommand({"user", "list"}).out, users);
+    EXPECT_EQ(federation.runCommand({"token", "list"}).out, tokens);
+    // The next revision and the next token go on from the copied ones.
+    const auto next = after.sync(sam, "c-club", 2, Json::array({change("team:T", {{"_o", 1}})}));
+    EXPECT_EQ(next.body["rev"], 3) << next.text;
+    ASSERT_EQ(federation.runCommand({"token", "create"}).status, 0);
+    EXPECT_EQ(federation.runCommand({"token", "list"}).out.find(tokens), 0u);
+
+    const auto again = club.runCommand({"copy-to", database});
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("holds a site already"), std::string::npos) << again.err;
 }
 
 }  // namespace

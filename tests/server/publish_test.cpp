@@ -1,4 +1,5 @@
-// The publish service, the published page, the update files and HTTPS, against the real server.
+// The publish service and the published page on each store, the update files and HTTPS, against
+// the real server.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -14,20 +15,23 @@
 namespace vb::site {
 namespace {
 
-class PublishTest : public SiteTest {
+class PublishTest : public StoreTest {
   protected:
-    static void SetUpTestSuite() {
-        SiteTest::SetUpTestSuite();
-        uploadToken_ = new std::string(server().createUploadToken());
-    }
     static void TearDownTestSuite() {
-        delete uploadToken_;
+        delete uploadTokens_;
+        uploadTokens_ = nullptr;
         SiteTest::TearDownTestSuite();
     }
-    static httplib::Headers withToken() { return {{"X-Vangbord-Token", *uploadToken_}}; }
+    // An upload token of the store's server, made once per suite.
+    httplib::Headers withToken() {
+        if (!uploadTokens_) uploadTokens_ = new std::map<Store, std::string>();
+        std::string& made = (*uploadTokens_)[GetParam()];
+        if (made.empty()) made = server().createUploadToken();
+        return {{"X-Vangbord-Token", made}};
+    }
 
   private:
-    static inline std::string* uploadToken_ = nullptr;
+    static inline std::map<Store, std::string>* uploadTokens_ = nullptr;
 };
 
 Json resultsDocument(const std::string& slug) {
@@ -42,7 +46,7 @@ Json resultsDocument(const std::string& slug) {
                                                    {"peg":"x (A7)","subZone":1,"team":"","angler":"","filler":true}]}]}]})json");
 }
 
-TEST_F(PublishTest, TheTestRequestChecksTheCredential) {
+TEST_P(PublishTest, TheTestRequestChecksTheCredential) {
     struct Case {
         const char* what;
         httplib::Headers headers;
@@ -66,7 +70,7 @@ TEST_F(PublishTest, TheTestRequestChecksTheCredential) {
     EXPECT_EQ(site.del("/api/publish.php?slug=by-viewer", {{"X-Vangbord-Token", "nope"}}).status, 401);
 }
 
-TEST_F(PublishTest, PublishingShowsThePageAndUnpublishingRemovesIt) {
+TEST_P(PublishTest, PublishingShowsThePageAndUnpublishingRemovesIt) {
     auto site = client();
     const std::string slug = "kampioenskappe-2025-wes-0a1b2c3d";
     auto published = site.post("/api/publish.php", resultsDocument(slug), session(token("sam")));
@@ -101,7 +105,7 @@ TEST_F(PublishTest, PublishingShowsThePageAndUnpublishingRemovesIt) {
     EXPECT_EQ(site.del("/api/publish.php", withToken()).status, 400);
 }
 
-TEST_F(PublishTest, RefusedDocumentsSayWhy) {
+TEST_P(PublishTest, RefusedDocumentsSayWhy) {
     struct Case {
         const char* member;
         Json value;
@@ -146,7 +150,7 @@ std::string scriptSource(const std::string& html) {
     return "'sha256-" + std::string(reinterpret_cast<char*>(base64)) + "'";
 }
 
-TEST_F(PublishTest, TheBoardIsRevalidatedAndFollowsEachPublication) {
+TEST_P(PublishTest, TheBoardIsRevalidatedAndFollowsEachPublication) {
     auto site = client();
     const std::string slug = "bord-2025-0a1b2c3d";
     ASSERT_EQ(site.post("/api/publish.php", resultsDocument(slug), withToken()).status, 200);
@@ -194,6 +198,8 @@ TEST_F(PublishTest, TheBoardIsRevalidatedAndFollowsEachPublication) {
     ASSERT_EQ(site.del("/api/publish.php?slug=" + slug, withToken()).status, 200);
     EXPECT_EQ(site.get(path).status, 404);
 }
+
+INSTANTIATE_STORE_TESTS(PublishTest);
 
 TEST(UpdateFiles, AreServedFromTheStaticFolderOnly) {
     TestServer probe;  // a folder for the files that outlives the server under test

@@ -57,30 +57,57 @@ SiteReply SiteClient::sync(const std::string& token, const std::string& competit
                 session(token));
 }
 
-void SiteTest::SetUpTestSuite() {
-    server_ = new TestServer();
-    logins_ = new std::map<std::string, Json>();
-    for (auto [name, role] :
-         {std::pair{"anna", "admin"}, {"sam", "scorer"}, {"sue", "scorer"}, {"vic", "viewer"}})
-        server_->addUser(name, role, std::string("pw-") + name);
+std::string storeName(const ::testing::TestParamInfo<Store>& info) {
+    return info.param == Store::sqlite ? "sqlite" : "postgres";
 }
+
+struct SiteTest::Site {
+    std::unique_ptr<TestServer> server;
+    std::map<std::string, Json> logins;
+};
 
 void SiteTest::TearDownTestSuite() {
-    delete logins_;
-    delete server_;
-    logins_ = nullptr;
-    server_ = nullptr;
+    delete sites_;
+    sites_ = nullptr;
 }
 
-std::string SiteTest::token(const std::string& name) {
-    auto& login = (*logins_)[name];
-    if (login.is_null()) login = SiteClient(*server_).login(name, "pw-" + name).body;
+TestServer& SiteTest::server(Store store) {
+    if (!sites_) sites_ = new std::map<Store, Site>();
+    Site& site = (*sites_)[store];
+    if (!site.server) {
+        if (store == Store::sqlite) {
+            site.server = std::make_unique<TestServer>();
+        } else {
+            TestPostgres* postgres = TestPostgres::shared();
+            if (!postgres) throw std::runtime_error("PostgreSQL is not installed");
+            site.server = std::make_unique<TestServer>(std::vector<std::string>{}, postgres->newDatabase());
+        }
+        for (auto [name, role] :
+             {std::pair{"anna", "admin"}, {"sam", "scorer"}, {"sue", "scorer"}, {"vic", "viewer"}})
+            site.server->addUser(name, role, std::string("pw-") + name);
+    }
+    return *site.server;
+}
+
+std::string SiteTest::token(const std::string& name, Store store) {
+    server(store);
+    auto& login = (*sites_)[store].logins[name];
+    if (login.is_null()) login = SiteClient(server(store)).login(name, "pw-" + name).body;
     return login.value("token", "");
 }
 
-std::string SiteTest::userId(const std::string& name) {
-    token(name);
-    return (*logins_)[name]["user"].value("id", "");
+std::string SiteTest::userId(const std::string& name, Store store) {
+    token(name, store);
+    return (*sites_)[store].logins[name]["user"].value("id", "");
+}
+
+void StoreTest::SetUp() {
+    if (GetParam() == Store::postgres && !TestPostgres::shared())
+        GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+}
+
+std::string StoreTest::freshDatabase() {
+    return GetParam() == Store::postgres ? TestPostgres::shared()->newDatabase() : std::string();
 }
 
 httplib::Headers session(const std::string& token) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/json.h"
+#include "support/test_postgres.h"
 #include "support/test_server.h"
 
 namespace vb::site {
@@ -40,22 +41,42 @@ class SiteClient {
     std::unique_ptr<httplib::Client> client_;
 };
 
-// One server for a whole test suite, with the accounts anna (admin), sam and sue (scorers) and
-// vic (viewer); each one's password is "pw-" and the name.
+// Where the website under test keeps its data.
+enum class Store { sqlite, postgres };
+std::string storeName(const ::testing::TestParamInfo<Store>& info);
+
+// One server per store for a whole test suite, with the accounts anna (admin), sam and sue
+// (scorers) and vic (viewer); each one's password is "pw-" and the name. A server starts on its
+// first use.
 class SiteTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite();
     static void TearDownTestSuite();
-    static TestServer& server() { return *server_; }
-    // A session of the user, logged in once per suite.
-    static std::string token(const std::string& name);
-    static std::string userId(const std::string& name);
+    static TestServer& server(Store store = Store::sqlite);
+    // A session of the user, logged in once per suite and store.
+    static std::string token(const std::string& name, Store store = Store::sqlite);
+    static std::string userId(const std::string& name, Store store = Store::sqlite);
     SiteClient client() { return SiteClient(server()); }
 
   private:
-    static inline TestServer* server_ = nullptr;
-    static inline std::map<std::string, Json>* logins_ = nullptr;
+    struct Site;
+    static inline std::map<Store, Site>* sites_ = nullptr;
 };
+
+// The tests of a StoreTest run against each store (INSTANTIATE_STORE_TESTS); without PostgreSQL
+// installed, its runs are skipped.
+class StoreTest : public SiteTest, public ::testing::WithParamInterface<Store> {
+  protected:
+    void SetUp() override;
+    TestServer& server() { return SiteTest::server(GetParam()); }
+    std::string token(const std::string& name) { return SiteTest::token(name, GetParam()); }
+    std::string userId(const std::string& name) { return SiteTest::userId(name, GetParam()); }
+    SiteClient client() { return SiteClient(server()); }
+    // The store for a server of the test's own: a new database, or (empty) its own data file.
+    std::string freshDatabase();
+};
+
+#define INSTANTIATE_STORE_TESTS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values(Store::sqlite, Store::postgres), storeName)
 
 httplib::Headers session(const std::string& token);
 // A change list element as the program sends it.

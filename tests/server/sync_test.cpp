@@ -2,7 +2,9 @@
 // concurrent clients and restarts, against the real server.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -11,7 +13,8 @@
 namespace vb::site {
 namespace {
 
-using SyncTest = SiteTest;
+using SyncTest = StoreTest;
+using SiteRestart = StoreTest;
 
 // Applies a reply's items one after the other, as the program does.
 Json applyItems(Json map, const Json& items) {
@@ -42,7 +45,7 @@ const Json kMeta = {{"name", "Kampioenskappe 2025"},
                     {"competition", {{"venue", "Strand"}}}};
 const Json kRules = {{"id", "safbaf-bank"}, {"name", "SAVOF"}};
 
-TEST_F(SyncTest, ChangesRaiseTheRevisionAndItemsRebuildTheCurrentState) {
+TEST_P(SyncTest, ChangesRaiseTheRevisionAndItemsRebuildTheCurrentState) {
     auto site = client();
     const std::string id = "c-basic";
     auto first = site.sync(
@@ -101,7 +104,7 @@ TEST_F(SyncTest, ChangesRaiseTheRevisionAndItemsRebuildTheCurrentState) {
     EXPECT_TRUE(entry["updatedAt"].get<std::string>().ends_with("Z"));
 }
 
-TEST_F(SyncTest, DeletionIsListedAndSentAndOnlyTheCreatorOrAnAdminMayDelete) {
+TEST_P(SyncTest, DeletionIsListedAndSentAndOnlyTheCreatorOrAnAdminMayDelete) {
     auto site = client();
     ASSERT_EQ(site.sync(token("sam"), "c-delete", 0, {change("meta", kMeta), change("rules", kRules)}).status,
               200);
@@ -122,7 +125,7 @@ TEST_F(SyncTest, DeletionIsListedAndSentAndOnlyTheCreatorOrAnAdminMayDelete) {
     EXPECT_EQ(site.sync(token("anna"), "c-by-sue", 1, Json::array({change("deleted", true)})).status, 200);
 }
 
-TEST_F(SyncTest, RightsByRole) {
+TEST_P(SyncTest, RightsByRole) {
     struct Case {
         const char* user;
         const char* competition;
@@ -157,7 +160,7 @@ TEST_F(SyncTest, RightsByRole) {
     EXPECT_TRUE(listed(site, token("vic"), "_library").is_null());
 }
 
-TEST_F(SyncTest, MalformedRequestsGet400WithAReason) {
+TEST_P(SyncTest, MalformedRequestsGet400WithAReason) {
     struct Case {
         const char* body;
         const char* reason;
@@ -192,7 +195,7 @@ TEST_F(SyncTest, MalformedRequestsGet400WithAReason) {
     EXPECT_EQ(site.get("/api/v1/nothing", session(token("sam"))).status, 404);
 }
 
-TEST_F(SyncTest, TenConcurrentClientsLoseNoChange) {
+TEST_P(SyncTest, TenConcurrentClientsLoseNoChange) {
     constexpr int kClients = 10, kRequests = 20;
     const std::string tokens[] = {token("sam"), token("sue"), token("anna")};
     std::vector<std::vector<std::int64_t>> revs(kClients);
@@ -226,8 +229,113 @@ TEST_F(SyncTest, TenConcurrentClientsLoseNoChange) {
     EXPECT_EQ(state.value("catch:1:7-19", Json()), Json({{"fish", 19}}));
 }
 
-TEST(SiteRestart, KeepsAccountsSessionsEntriesAndPublications) {
-    TestServer server;
+// Two servers on one database serve one site: a session made on one holds on the other, and
+// syncs through both at once each get a revision of their own.
+TEST(SharedDatabase, TwoServersKeepRevisionsStrictlyIncreasing) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer first({}, database), second({}, database);
+    first.addUser("sam", "scorer", "pw-sam");
+    second.addUser("sue", "scorer", "pw-sue");
+    TestServer* servers[] = {&first, &second};
+    const std::string tokens[] = {SiteClient(first).sessionOf("sam", "pw-sam"),
+                                  SiteClient(second).sessionOf("sue", "pw-sue")};
+    for (const auto& token : tokens)
+        for (TestServer* server : servers)
+            EXPECT_EQ(SiteClient(*server).get("/api/v1/me", session(token)).status, 200);
+
+    constexpr int kClients = 8, kRequests = 15;
+    std::vector<std::vector<std::int64_t>> revs(kClients);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            SiteClient site(*servers[c % 2]);
+            for (int r = 0; r < kRequests; ++r) {
+                const std::string key = "catch:1:" + std::to_string(c) + "-" + std::to_string(r);
+                auto reply =
+                    site.sync(tokens[c / 2 % 2], "c-shared", 0, Json::array({change(key, {{"fish", r}})}));
+                if (reply.status == 200) revs[c].push_back(reply.body["rev"]);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    std::set<std::int64_t> distinct;
+    for (const auto& list : revs) {
+        EXPECT_EQ(list.size(), static_cast<size_t>(kRequests));
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients * kRequests));
+    for (TestServer* server : servers) {
+        auto all = SiteClient(*server).sync(tokens[0], "c-shared", 0);
+        EXPECT_EQ(all.body["rev"], kClients * kRequests);
+        EXPECT_EQ(applyItems(Json::object(), all.body["items"]).size(),
+                  static_cast<size_t>(kClients * kRequests));
+    }
+}
+
+// Two scorers sync through two servers of one database while one server is killed and started
+// again: each sends what failed once more, and both end with the entries the database holds.
+TEST(SharedDatabase, ScorersOnTwoServersAgreeAfterOneIsKilled) {
+    TestPostgres* postgres = TestPostgres::shared();
+    if (!postgres) GTEST_SKIP() << "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres)";
+    const std::string database = postgres->newDatabase();
+    TestServer first({}, database), second({}, database);
+    first.addUser("sam", "scorer", "pw-sam");
+    first.addUser("sue", "scorer", "pw-sue");
+    struct Scorer {
+        TestServer* server;
+        std::string token;
+        Json state = Json::object();
+        std::int64_t since = 0;
+        Json pending = Json::array();
+        std::vector<std::int64_t> revs;
+
+        bool syncOnce() {
+            auto reply = SiteClient(*server).sync(token, "c-killed", since, pending);
+            if (reply.status != 200) return false;
+            state = applyItems(state, reply.body["items"]);
+            since = reply.body["rev"];
+            revs.push_back(since);
+            pending = Json::array();
+            return true;
+        }
+    } scorers[] = {{&first, SiteClient(first).sessionOf("sam", "pw-sam")},
+                   {&second, SiteClient(second).sessionOf("sue", "pw-sue")}};
+
+    constexpr int kRounds = 40;
+    std::vector<std::thread> threads;
+    for (int s = 0; s < 2; ++s) {
+        threads.emplace_back([&, s] {
+            for (int r = 0; r < kRounds; ++r) {
+                scorers[s].pending.push_back(
+                    change("catch:" + std::to_string(s) + ":" + std::to_string(r), {{"fish", r}}));
+                scorers[s].syncOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(second.pid(), SIGKILL);
+    second.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    second.start();
+    for (auto& t : threads) t.join();
+
+    for (auto& scorer : scorers) {
+        ASSERT_TRUE(scorer.syncOnce() && scorer.syncOnce());  // the second also takes in the other's last
+        EXPECT_TRUE(std::is_sorted(scorer.revs.begin(), scorer.revs.end()));
+    }
+    const Json held =
+        applyItems(Json::object(), SiteClient(first).sync(scorers[0].token, "c-killed", 0).body["items"]);
+    EXPECT_EQ(held.size(), static_cast<size_t>(2 * kRounds));
+    for (const auto& scorer : scorers) EXPECT_EQ(scorer.state, held);
+}
+
+TEST_P(SiteRestart, KeepsAccountsSessionsEntriesAndPublications) {
+    TestServer server({}, freshDatabase());
     server.addUser("sam", "scorer", "pw");
     const std::string uploadToken = server.createUploadToken();
     SiteClient before(server);
@@ -248,6 +356,9 @@ TEST(SiteRestart, KeepsAccountsSessionsEntriesAndPublications) {
     EXPECT_EQ(after.get("/api/publish.php", {{"X-Vangbord-Token", uploadToken}}).status, 200);
     EXPECT_EQ(after.login("sam", "pw").status, 200);
 }
+
+INSTANTIATE_STORE_TESTS(SyncTest);
+INSTANTIATE_STORE_TESTS(SiteRestart);
 
 }  // namespace
 }  // namespace vb::site

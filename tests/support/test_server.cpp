@@ -85,7 +85,8 @@ int waitExit(pid_t pid) {
 
 }  // namespace
 
-TestServer::TestServer(std::vector<std::string> extraArgs) : extraArgs_(std::move(extraArgs)) {
+TestServer::TestServer(std::vector<std::string> extraArgs, std::string database)
+    : extraArgs_(std::move(extraArgs)), database_(std::move(database)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vb-server-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     folder_ = pattern;
@@ -111,7 +112,8 @@ TestServer::~TestServer() {
 void TestServer::start() {
     if (pid_ > 0) return;
     Pipe out;
-    std::vector<std::string> args = {"--data", dataFile_, "--listen", "127.0.0.1:" + std::to_string(port_)};
+    std::vector<std::string> args = storeArgs();
+    args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(port_)});
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     pid_ = spawnServer(args, -1, out.write, -1);
     ::close(out.write);
@@ -145,6 +147,11 @@ void TestServer::stop() {
     closeFd(stdout_);
 }
 
+std::vector<std::string> TestServer::storeArgs() const {
+    if (database_.empty()) return {"--data", dataFile_};
+    return {"--database", database_};
+}
+
 std::string TestServer::url() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
@@ -152,7 +159,7 @@ std::string TestServer::url() const {
 TestServer::CommandResult TestServer::runCommand(const std::vector<std::string>& args,
                                                  const std::string& input) const {
     Pipe in, out, err;
-    std::vector<std::string> full = {"--data", dataFile_};
+    std::vector<std::string> full = storeArgs();
     full.insert(full.end(), args.begin(), args.end());
     pid_t pid = spawnServer(full, in.read, out.write, err.write);
     ::close(in.read);

@@ -1,5 +1,6 @@
 #pragma once
-// A real vangbord-server for end-to-end tests: its own data file in a temporary folder,
+// A real vangbord-server for end-to-end tests: its own data file in a temporary folder (or a
+// PostgreSQL database it is given),
 // accounts made through the server's command line, and a free port on 127.0.0.1. The
 // destructor stops the server and removes the folder. Failures throw std::runtime_error.
 
@@ -20,7 +21,8 @@ class TestServer {
 
     // Starts the server at once; `extraArgs` go on its command line (e.g. --static DIR). The
     // server stops when the thread that started it ends: make it on a thread that outlives it.
-    explicit TestServer(std::vector<std::string> extraArgs = {});
+    // With a `database` address (postgresql://…) it keeps its data there instead.
+    explicit TestServer(std::vector<std::string> extraArgs = {}, std::string database = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -29,7 +31,7 @@ class TestServer {
     void addUser(const std::string& name, const std::string& role, const std::string& password) const;
     // A new upload token for publishing.
     std::string createUploadToken() const;
-    // Runs `vangbord-server --data FILE args…` with `input` on stdin.
+    // Runs `vangbord-server --data FILE args…` (or --database) with `input` on stdin.
     CommandResult runCommand(const std::vector<std::string>& args, const std::string& input = "") const;
 
     // Starts again on the same port with the same data file.
@@ -48,7 +50,10 @@ class TestServer {
     const std::string& folder() const { return folder_; }
 
   private:
+    std::vector<std::string> storeArgs() const;
+
     std::vector<std::string> extraArgs_;
+    std::string database_;
     std::string folder_;
     std::string dataFile_;
     int port_ = 0;
