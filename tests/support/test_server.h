@@ -3,12 +3,14 @@
 // accounts made through the server's command line, and a free port on 127.0.0.1. The
 // destructor stops the server and removes the folder. Failures throw std::runtime_error.
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vb {
+namespace test {
+class ChildProcess;
+}
 
 class TestServer {
   public:
@@ -50,8 +52,7 @@ class TestServer {
     std::string folder_;
     std::string dataFile_;
     int port_ = 0;
-    pid_t pid_ = -1;
-    int stdout_ = -1;  // kept open so the server never writes into a closed pipe
+    std::unique_ptr<test::ChildProcess> process_;
 };
 
 }  // namespace vb
