@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/console.h"
 #include "model/json.h"
 
 namespace vb::cli {
@@ -91,6 +92,7 @@ void printHelp() {
 
 int main(int argc, char** argv) {
     using namespace vb::cli;
+    useBinaryStandardStreams();
     Invocation inv;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {

@@ -73,10 +73,6 @@ QString styleSheetOf(ThemeName theme) {
         {"@disabledOnAccent@", halfWay(c.onAccent, halfWay(c.accent, c.window))},
     };
     for (const auto& [name, colour] : values) sheet.replace(QLatin1String(name), colour.name());
-    // Images cannot take a colour from the sheet: each theme has its own.
-    sheet.replace(QLatin1String("@downArrow@"), theme == ThemeName::dark
-                                                    ? QStringLiteral("down-arrow-dark.svg")
-                                                    : QStringLiteral("down-arrow-light.svg"));
     return sheet;
 }
 
