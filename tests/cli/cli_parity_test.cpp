@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,11 @@ TEST_F(CliParity, EveryCommandGivesTheLinuxBuildsBytes) {
             linux = run(VB_LINUX_CLI_EXE, args, "linux");
         }
         EXPECT_EQ(windows.result.status, linux.result.status) << windows.result.err << linux.result.err;
-        EXPECT_TRUE(windows.result.out == linux.result.out)
-            << firstDifference(windows.result.out, linux.result.out);
+        // What the PDF command prints names the file it wrote, which differs by its nature.
+        const std::regex written(R"re("file":"(?:[^"\\]|\\.)*")re");
+        const std::string windowsOut = std::regex_replace(windows.result.out, written, "\"file\":…");
+        const std::string linuxOut = std::regex_replace(linux.result.out, written, "\"file\":…");
+        EXPECT_TRUE(windowsOut == linuxOut) << firstDifference(windowsOut, linuxOut);
         EXPECT_TRUE(windows.file == linux.file) << firstDifference(windows.file, linux.file);
         if (args.back().ends_with(".pdf")) {
             EXPECT_TRUE(windows.file.starts_with("%PDF-")) << windows.result.err;

@@ -11,20 +11,17 @@
 namespace vb::test {
 namespace {
 
-// The words of a command line as a POSIX shell splits it: blanks part words; single and double
-// quotes keep blanks and each other; a backslash outside single quotes keeps the next letter.
+// The words of a command line: blanks part words, and single or double quotes keep blanks (and
+// each other) in a word. Nothing else is special: backslashes stay, as Windows paths have them.
 std::vector<std::string> shellWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
     char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
+    for (const char c : line) {
         if (quote) {
             if (c == quote)
                 quote = 0;
-            else if (c == '\\' && quote == '"' && i + 1 < line.size())
-                word += line[++i];
             else
                 word += c;
         } else if (c == ' ' || c == '\t' || c == '\n') {
@@ -34,8 +31,6 @@ std::vector<std::string> shellWords(const std::string& line) {
             continue;
         } else if (c == '\'' || c == '"') {
             quote = c;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
         } else {
             word += c;
         }

@@ -210,7 +210,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 struct ChildProcess::State {
     ScratchFolder folder{"vb-child-"};
     std::string pid;
-    std::ifstream out;
+    size_t consumed = 0;  // of its standard output
     bool running = true;
 };
 
@@ -230,7 +230,6 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw std::runtime_error("cannot start " + program);
     state_->pid = fileText(state_->folder.path() / "pid");
     state_->pid.erase(state_->pid.find_last_not_of("\r\n ") + 1);
-    state_->out.open(state_->folder.path() / "out", std::ios::binary);
 }
 
 ChildProcess::~ChildProcess() {
@@ -242,19 +241,19 @@ ChildProcess::~ChildProcess() {
 
 std::string ChildProcess::readLine(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string line;
+    const fs::path out = state_->folder.path() / "out";
+    const fs::path status = state_->folder.path() / "status";
     while (true) {
-        const int c = state_->out.get();
-        if (c == '\n') return line;
-        if (c != std::char_traits<char>::eof()) {
-            line += static_cast<char>(c);
-            continue;
+        // Read whole each time: the file grows under a Linux writer that Wine knows nothing of.
+        const bool ended = fs::exists(status);
+        const std::string text = fileText(out);
+        const size_t end = text.find('\n', state_->consumed);
+        if (end != std::string::npos) {
+            std::string line = text.substr(state_->consumed, end - state_->consumed);
+            state_->consumed = end + 1;
+            return line;
         }
-        state_->out.clear();
-        if (fs::exists(state_->folder.path() / "status") &&
-            state_->out.peek() == std::char_traits<char>::eof())
-            return {};
-        state_->out.clear();
+        if (ended) return {};
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("no line from the child process in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -270,7 +269,6 @@ void ChildProcess::stop() {
         runUnixProgram("/bin/kill", {"-KILL", state_->pid}, {});
         waitForFile(status, 10000);
     }
-    state_->out.close();
 }
 
 }  // namespace vb::test
