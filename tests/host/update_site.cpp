@@ -102,7 +102,9 @@ UpdateSite::UpdateSite() {
     const fs::path root = base / "install";
     fs::create_directories(root / "versions" / VB_VERSION / "bin");
     writeFile(root / "versions" / VB_VERSION / "bin" / "vangbord", "#!/bin/sh\n");
-    fs::create_symlink(fs::path("versions") / VB_VERSION, root / "current");
+    // The Linux installation; Wine makes no links, and the Windows one is the installer's folder.
+    std::error_code noLinks;
+    fs::create_symlink(fs::path("versions") / VB_VERSION, root / "current", noLinks);
     root_ = QString::fromStdString(root.string());
     server_ = std::make_unique<TestServer>(std::vector<std::string>{"--updates", updates_});
 }
