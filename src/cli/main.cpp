@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/command.h"
+#include "cli/console.h"
 #include "model/json.h"
 
 namespace vb::cli {
@@ -99,6 +100,7 @@ void printHelp() {
 
 int main(int argc, char** argv) {
     using namespace vb::cli;
+    useBinaryStandardStreams();
     Invocation inv;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {

@@ -1,16 +1,9 @@
 #include "frame/save_file.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPromise>
 #include <QSaveFile>
-#include <QUrl>
 #include <memory>
 #include <stdexcept>
 
@@ -19,10 +12,10 @@
 namespace vb {
 namespace {
 
-QString write(const QString& path, const QByteArray& content, QIODevice::OpenMode mode) {
+QString write(const QString& path, const QByteArray& content) {
     // Written beside the target and renamed over it, so a failed write leaves an older file whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | mode) || file.write(content) != content.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw std::runtime_error(stdText(QStringLiteral("Could not write %1: %2")
                                              .arg(QDir::toNativeSeparators(path), file.errorString())));
     return path;
@@ -30,7 +23,7 @@ QString write(const QString& path, const QByteArray& content, QIODevice::OpenMod
 
 // Opens the dialog and returns at once; the future ends when it is answered and the file written.
 QFuture<QString> askAndWrite(QWidget* parent, const QString& proposedName, const QByteArray& content,
-                             QIODevice::OpenMode mode, const FileFilter& filter) {
+                             const FileFilter& filter) {
     QStringList patterns;
     for (const QString& extension : filter.extensions) patterns << QStringLiteral("*.") + extension;
     // A directory that is a file name makes the dialog propose that name.
@@ -40,10 +33,10 @@ QFuture<QString> askAndWrite(QWidget* parent, const QString& proposedName, const
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise, content, mode](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise, content](int result) {
         const QString path = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
         try {
-            promise->addResult(path.isEmpty() ? path : write(path, content, mode));
+            promise->addResult(path.isEmpty() ? path : write(path, content));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -63,29 +56,12 @@ QFuture<QString> askAndWrite(QWidget* parent, const QString& proposedName, const
 
 QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QByteArray& bytes,
                           const FileFilter& filter) {
-    return askAndWrite(parent, proposedName, bytes, {}, filter);
+    return askAndWrite(parent, proposedName, bytes, filter);
 }
 
 QFuture<QString> saveFile(QWidget* parent, const QString& proposedName, const QString& text,
                           const FileFilter& filter) {
-    return askAndWrite(parent, proposedName, text.toUtf8(), QIODevice::Text, filter);
-}
-
-void revealFile(const QString& path) {
-    if (path.isEmpty()) return;
-    const QFileInfo file(path);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
-    // Asked without waiting; without such a file manager the folder is opened instead.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
-                                                QCoreApplication::instance());
-    const QString folder = file.absolutePath();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        watcher->deleteLater();
-    });
+    return askAndWrite(parent, proposedName, text.toUtf8(), filter);
 }
 
 }  // namespace vb

@@ -73,10 +73,11 @@ QString styleSheetOf(ThemeName theme) {
         {"@disabledOnAccent@", halfWay(c.onAccent, halfWay(c.accent, c.window))},
     };
     for (const auto& [name, colour] : values) sheet.replace(QLatin1String(name), colour.name());
-    // Images cannot take a colour from the sheet: each theme has its own.
+    // Images cannot take a colour from the sheet: each theme has its own (drawn at three times
+    // the size, so they stay sharp on high-density screens).
     sheet.replace(QLatin1String("@downArrow@"), theme == ThemeName::dark
-                                                    ? QStringLiteral("down-arrow-dark.svg")
-                                                    : QStringLiteral("down-arrow-light.svg"));
+                                                    ? QStringLiteral("down-arrow-dark.png")
+                                                    : QStringLiteral("down-arrow-light.png"));
     return sheet;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "frame/theme.h"
+#include "host/console.h"
 #include "host/desktop_program.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool onlyPrints(int argc, char** argv) {
 int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
+    vb::useParentConsole();
     const std::unique_ptr<QCoreApplication> application = onlyPrints(argc, argv)
                                                               ? std::make_unique<QCoreApplication>(argc, argv)
                                                               : std::make_unique<QApplication>(argc, argv);
@@ -96,8 +98,10 @@ int main(int argc, char** argv) {
         vb::Updater::installRootOf(QCoreApplication::applicationFilePath(), updates.version);
     // The new version starts once this one has ended and stored its last writes.
     QString restartWith;
-    updates.restart = [&restartWith](const QString& program) {
+    QStringList restartArguments;
+    updates.restart = [&](const QString& program, const QStringList& arguments) {
         restartWith = program;
+        restartArguments = arguments;
         QCoreApplication::quit();
     };
     int status = 0;
@@ -109,8 +113,7 @@ int main(int argc, char** argv) {
         program.window().show();
         status = app.exec();
     }
-    if (!restartWith.isEmpty() &&
-        !QProcess::startDetached(restartWith, QCoreApplication::arguments().mid(1))) {
+    if (!restartWith.isEmpty() && !QProcess::startDetached(restartWith, restartArguments)) {
         std::fprintf(stderr, "vangbord: cannot start %s\n", qPrintable(restartWith));
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "model/vocabulary.h"
+#include "reports/local_time.h"
 #include "reports/pdf_text.h"
 #include "reports/qr_code.h"
 
@@ -50,9 +51,7 @@ std::vector<std::string_view> splitOn(std::string_view text, char separator) {
 std::string footerDate() {
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(std::time(nullptr));
     char text[32];
     std::snprintf(text, sizeof text, "%02d %s %04d, %02d:%02d", local.tm_mday, kMonths[local.tm_mon],
                   local.tm_year + 1900, local.tm_hour, local.tm_min);

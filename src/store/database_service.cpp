@@ -1,7 +1,6 @@
 #include "store/database_service.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,7 +186,7 @@ struct DatabaseService::Connection {
     }
 
     ExecuteResult execute(const SqlStatement& s) {
-        if (++writes == exitBeforeWrite()) _exit(kExitedBeforeWrite);
+        if (++writes == exitBeforeWrite()) std::_Exit(kExitedBeforeWrite);
         Statement statement(open(), s.sql);
         statement.bind(s.values);
         while (statement.step()) {

@@ -1,7 +1,6 @@
 #include "sync/profile.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace vb {
 namespace {
@@ -75,8 +74,7 @@ QString Profile::resolveFolder(const QString& given) {
     if (!given.isEmpty()) return given;
     const QString fromEnvironment = qEnvironmentVariable("VANGBORD_PROFILE");
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath("za.vangbord.desktop");
+    return defaultProfileFolder();
 }
 
 }  // namespace vb

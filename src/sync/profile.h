@@ -41,13 +41,18 @@ class Settings {
     QObject* writer_;  // lives on writerThread_, with a QSettings of its own
 };
 
+// Where the platform's programs keep their per-user data: %LOCALAPPDATA%\Vangbord on Windows,
+// else the configuration folder's za.vangbord.desktop. Each platform has its own
+// (profile_folder_*.cpp).
+QString defaultProfileFolder();
+
 class Profile {
   public:
     // Uses `folder` (made absolute and created when missing).
     explicit Profile(const QString& folder);
 
-    // The folder to use: `given` when not empty, else $VANGBORD_PROFILE, else the per-user
-    // configuration folder named za.vangbord.desktop.
+    // The folder to use: `given` when not empty, else $VANGBORD_PROFILE, else
+    // defaultProfileFolder().
     static QString resolveFolder(const QString& given);
 
     const QString& folder() const { return folder_; }

@@ -1,21 +1,17 @@
 #pragma once
 // The updater: asks the update service whether a newer version exists, and installs it for
-// the user without root. An installation is a folder per version under the install root,
-//
-//     ROOT/versions/0.1.3/bin/vangbord …
-//     ROOT/current -> versions/0.1.3
-//
-// Installing downloads the installer (a tar archive of the program's tree), verifies its
-// minisign signature against the public key built into the program before anything is
-// unpacked, unpacks it into a new version folder, switches `current` with one atomic rename and
-// restarts into it. The previous version stays until the new one has started once. A program
-// that does not run from such a folder (a system package, the build tree) cannot install.
+// the user without administrator rights. Installing downloads this platform's installer,
+// verifies its minisign signature against the public key built into the program before
+// anything of it is used, installs it (sync/installation.h: how each platform does) and
+// restarts into the new version. A program that does not run from an installation of its own
+// (a system package, the build tree) cannot install.
 
 #include <QByteArray>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -46,8 +42,9 @@ struct UpdaterSettings {
     QString version;       // the running version
     // Empty: this program cannot install updates itself.
     QString installRoot;
-    // Ends the program and starts `program` (the new version's) in its place.
-    std::function<void(const QString& program)> restart;
+    // Ends the program and starts `program` with `arguments` in its place (the new version, or
+    // the installer that puts it in place and starts it).
+    std::function<void(const QString& program, const QStringList& arguments)> restart;
 
     // The build's endpoint, key and version; no install root, no restart.
     static UpdaterSettings builtIn();
@@ -65,8 +62,9 @@ class Updater : public QObject {
     // The installer's platform in the manifest.
     static QString platform();
 
-    // The install root of `programPath` (the running program file) when it runs from
-    // ROOT/versions/`version`/bin/ and ROOT/current is a link; else empty.
+    // The install root of `programPath` (the running program file) when it runs from an
+    // installation that updates itself: ROOT/versions/`version`/bin/ with the link
+    // ROOT/current on Linux, the installer's folder on Windows; else empty.
     static QString installRootOf(const QString& programPath, const QString& version);
 
     Updater(HttpJsonClient& http, UpdaterSettings settings, QObject* parent = nullptr);
@@ -80,12 +78,12 @@ class Updater : public QObject {
 
     // The fraction of the installer received so far, or nullopt when its length is unknown.
     using Progress = std::function<void(std::optional<double>)>;
-    // Downloads, verifies, unpacks, switches `current` and restarts. On failure nothing the
-    // running program uses has changed.
+    // Downloads, verifies, installs and restarts. On failure nothing the running program uses
+    // has changed.
     QFuture<void> installUpdate(const UpdateInfo& update, Progress progress);
 
-    // Once the running version has started: removes the version folders other than this one
-    // and the one `current` names, and what failed installations left.
+    // Once the running version has started: removes what earlier versions and failed
+    // installations left.
     void removeOldVersions() const;
 
   private:

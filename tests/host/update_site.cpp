@@ -4,27 +4,24 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/process.h"
+
 namespace vb::test {
 namespace fs = std::filesystem;
 namespace {
 
 void run(const QStringList& arguments) {
-    QProcess process;
-    process.setProgram("minisign");
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        throw std::runtime_error("minisign " + arguments.join(' ').toStdString() +
-                                 " failed: " + process.readAllStandardError().toStdString());
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(a.toStdString());
+    const ProcessResult done = runProcess("/usr/bin/minisign", args);
+    if (done.status != 0)
+        throw std::runtime_error("minisign " + arguments.join(' ').toStdString() + " failed: " + done.err);
 }
 
 std::string readFile(const fs::path& path) {
@@ -105,7 +102,9 @@ UpdateSite::UpdateSite() {
     const fs::path root = base / "install";
     fs::create_directories(root / "versions" / VB_VERSION / "bin");
     writeFile(root / "versions" / VB_VERSION / "bin" / "vangbord", "#!/bin/sh\n");
-    fs::create_symlink(fs::path("versions") / VB_VERSION, root / "current");
+    // The Linux installation; Wine makes no links, and the Windows one is the installer's folder.
+    std::error_code noLinks;
+    fs::create_symlink(fs::path("versions") / VB_VERSION, root / "current", noLinks);
     root_ = QString::fromStdString(root.string());
     server_ = std::make_unique<TestServer>(std::vector<std::string>{"--updates", updates_});
 }
@@ -158,7 +157,7 @@ UpdaterSettings UpdateSite::settings() {
     settings.publicKey = QByteArray::fromStdString(readFile(publicKey_)).toBase64();
     settings.version = VB_VERSION;
     settings.installRoot = root_;
-    settings.restart = [this](const QString& program) { restartedInto = program; };
+    settings.restart = [this](const QString& program, const QStringList&) { restartedInto = program; };
     return settings;
 }
 

@@ -664,7 +664,7 @@ TEST_F(ResultsTabTest, EveryDocumentButtonWritesItsDocumentInBothLanguages) {
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return QFileInfo::exists(path) && button->isEnabled(); }, 20000));
             EXPECT_EQ(stdText(proposed), record.name + " - " + label + ".pdf");
-            const std::string text = runCommand("pdftotext -layout -enc UTF-8 '" + stdText(path) + "' -");
+            const std::string text = popplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", stdText(path), "-"});
             EXPECT_NE(text.find(translate(heading, lang)), std::string::npos);
             EXPECT_NE(text.find(record.name), std::string::npos);
             EXPECT_NE(text.find(winner), std::string::npos) << winner;

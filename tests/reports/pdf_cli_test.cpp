@@ -25,7 +25,8 @@ class PdfCommand : public test::CliTest {
   protected:
     void SetUp() override {
         CliTest::SetUp();
-        record_ = write("record.json", toJsonText(recordToJson(test::makeChampionship({.teams = 6})))).string();
+        record_ =
+            write("record.json", toJsonText(recordToJson(test::makeChampionship({.teams = 6})))).string();
     }
     std::string out(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -52,7 +53,9 @@ TEST_F(PdfCommand, WritesEveryDocumentInBothLanguages) {
             const CliRun run = runCli("pdf '" + record_ + "' --doc " + name + " " + extra + " --lang " +
                                       lang + " -o '" + file + "'");
             ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_NE(run.out.find("\"file\":\"" + file + "\""), std::string::npos) << run.out;
+            const auto printed = parseJson(run.out);
+            ASSERT_TRUE(printed) << run.out;
+            EXPECT_EQ((*printed)["file"], file) << run.out;
             const std::string bytes = fileBytes(file);
             EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
             EXPECT_NE(run.out.find("\"bytes\":" + std::to_string(bytes.size())), std::string::npos)

@@ -1,48 +1,28 @@
 #include "pdf_tools.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "support/process.h"
+
 namespace vb::test {
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << command;
-    return out;
+std::string popplerOutput(const std::string& tool, const std::vector<std::string>& args) {
+    const ProcessResult run = runProcess("/usr/bin/" + tool, args);
+    EXPECT_EQ(run.status, 0) << tool << ": " << run.err;
+    return run.out;
 }
 
-PdfFile::PdfFile(const std::string& bytes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vb-report-XXXXXX.pdf").string();
-    const int fd = mkstemps(pattern.data(), 4);
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file");
-    close(fd);
-    path_ = pattern;
+PdfFile::PdfFile(const std::string& bytes) : folder_("vb-report-"), path_((folder_.path() / "report.pdf").string()) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-PdfFile::~PdfFile() {
-    std::filesystem::remove(path_);
-}
-
 std::vector<std::string> PdfFile::pages() const {
-    const std::string text = runCommand("pdftotext -layout -enc UTF-8 '" + path_ + "' -");
+    const std::string text = popplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", path_, "-"});
     std::vector<std::string> pages;
     std::stringstream in(text);
     std::string page;
@@ -52,7 +32,7 @@ std::vector<std::string> PdfFile::pages() const {
 }
 
 std::vector<PdfWord> PdfFile::words() const {
-    const std::string html = runCommand("pdftotext -bbox -enc UTF-8 '" + path_ + "' -");
+    const std::string html = popplerOutput("pdftotext", {"-bbox", "-enc", "UTF-8", path_, "-"});
     constexpr double kMmPerPoint = 25.4 / 72;
     static const std::regex item(
         R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -77,11 +57,11 @@ std::vector<PdfWord> PdfFile::words() const {
 }
 
 std::string PdfFile::info() const {
-    return runCommand("pdfinfo '" + path_ + "'");
+    return popplerOutput("pdfinfo", {path_});
 }
 
 std::vector<std::string> PdfFile::fonts() const {
-    const std::string table = runCommand("pdffonts '" + path_ + "'");
+    const std::string table = popplerOutput("pdffonts", {path_});
     static const std::regex row(R"(\n(\S+)\s+(\S.*?)\s{2,}(\S+)\s+(yes|no)\s+(yes|no))");
     std::vector<std::string> fonts;
     for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it)

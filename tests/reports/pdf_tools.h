@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "text/messages.h"
 #include "reports/report_document.h"
+#include "support/scratch.h"
+#include "text/messages.h"
 
 namespace vb::test {
 
@@ -25,7 +26,6 @@ struct PdfWord {
 class PdfFile {
   public:
     explicit PdfFile(const std::string& bytes);
-    ~PdfFile();
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
 
@@ -40,11 +40,13 @@ class PdfFile {
     std::vector<std::string> fonts() const;
 
   private:
+    ScratchFolder folder_;
     std::string path_;
 };
 
-// Standard output of a shell command; fails the test when it exits with an error.
-std::string runCommand(const std::string& command);
+// Standard output of one of poppler's tools with `args`; fails the test when it exits with an
+// error.
+std::string popplerOutput(const std::string& tool, const std::vector<std::string>& args);
 
 // Index of the first line of `text` containing `needle` after line `from`, or -1.
 int lineOf(const std::string& text, const std::string& needle, int from = 0);

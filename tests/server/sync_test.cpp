@@ -318,7 +318,7 @@ TEST(SharedDatabase, ScorersOnTwoServersAgreeAfterOneIsKilled) {
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(second.pid(), SIGKILL);
+    second.kill();
     second.stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     second.start();

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 
 #include "support/qt_test.h"
 #include "util/wait.h"
@@ -372,8 +371,9 @@ TEST(StoreLoadFailure, EveryOperationFailsWithTheLoadError) {
     EXPECT_EQ(failure(store.write(StoreWrites().setSyncState("c", 1))), error);
 }
 
-// A real process writing records with their outbox entries is killed with SIGKILL in the middle
-// of its writes; afterwards every record has all its entries and no entry lacks its record.
+// A real process writing records with their outbox entries is killed outright (SIGKILL; on
+// Windows TerminateProcess) in the middle of its writes; afterwards every record has all its
+// entries and no entry lacks its record.
 TEST(StoreCrash, KilledWriterLeavesRecordsAndOutboxTogether) {
     QTemporaryDir tmp;
     QProcess writer;
@@ -384,7 +384,7 @@ TEST(StoreCrash, KilledWriterLeavesRecordsAndOutboxTogether) {
     while (confirmed < 50 && writer.waitForReadyRead(10000))
         while (writer.canReadLine()) confirmed = std::stoi(writer.readLine().toStdString());
     ASSERT_GE(confirmed, 50) << writer.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.kill();
     ASSERT_TRUE(writer.waitForFinished());
     ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
 

@@ -1,44 +1,56 @@
 #include "support/cli_run.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace vb::test {
+namespace {
+
+// The words of a command line: blanks part words, and single or double quotes keep blanks (and
+// each other) in a word. Nothing else is special: backslashes stay, as Windows paths have them.
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (const char c : line) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else {
+            word += c;
+        }
+        inWord = true;
+    }
+    if (quote) throw std::runtime_error("unclosed quote in: " + line);
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+}  // namespace
 
 CliRun runCli(const std::string& arguments) {
-    // Standard error goes to a file of its own: reading two pipes one after the other could
-    // block on a full one.
-    char errPath[] = "/tmp/vb-cli-err-XXXXXX";
-    const int errFile = mkstemp(errPath);
-    if (errFile < 0) throw std::runtime_error("cannot make a file for standard error");
-    close(errFile);
-
-    CliRun run;
-    const std::string command = std::string(VB_CLI_EXE) + " " + arguments + " 2>" + errPath;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    std::ifstream err(errPath, std::ios::binary);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    std::remove(errPath);
-    return run;
+    const ProcessResult run = runProcess(VB_CLI_EXE, shellWords(arguments));
+    return {run.status, run.out, run.err};
 }
 
 void CliTest::SetUp() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() / ("vb-cli-" + std::to_string(::getpid()) + "-" +
-                                                    test->test_suite_name() + "-" + test->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = makeScratchFolder(std::string("vb-cli-") + test->test_suite_name() + "-" + test->name() + "-");
 }
 
 void CliTest::TearDown() {

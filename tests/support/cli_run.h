@@ -14,8 +14,8 @@ struct CliRun {
     std::string err;
 };
 
-// `arguments` are put after the program's path on a shell command line as they stand, so a
-// caller quotes paths itself.
+// `arguments` are split into words at blanks outside quotes ('…' or "…"), so a caller quotes
+// paths with blanks itself; no shell runs, so nothing in them is expanded or redirected.
 CliRun runCli(const std::string& arguments);
 
 // A test that runs the program on files in a scratch folder of its own (one per test, so

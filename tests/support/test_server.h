@@ -4,12 +4,14 @@
 // accounts made through the server's command line, and a free port on 127.0.0.1. The
 // destructor stops the server and removes the folder. Failures throw std::runtime_error.
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vb {
+namespace test {
+class ChildProcess;
+}
 
 class TestServer {
   public:
@@ -37,6 +39,8 @@ class TestServer {
     // Starts again on the same port with the same data file.
     void start();
     void stop();
+    // Ends the server at once, as a crash would.
+    void kill();
     void restart() {
         stop();
         start();
@@ -44,7 +48,7 @@ class TestServer {
 
     int port() const { return port_; }
     // The running server's process, for its memory and threads.
-    pid_t pid() const { return pid_; }
+    long pid() const;
     std::string url() const;  // http://127.0.0.1:PORT, no trailing slash
     const std::string& dataFile() const { return dataFile_; }
     const std::string& folder() const { return folder_; }
@@ -57,8 +61,7 @@ class TestServer {
     std::string folder_;
     std::string dataFile_;
     int port_ = 0;
-    pid_t pid_ = -1;
-    int stdout_ = -1;  // kept open so the server never writes into a closed pipe
+    std::unique_ptr<test::ChildProcess> process_;
 };
 
 }  // namespace vb

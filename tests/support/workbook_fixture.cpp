@@ -1,6 +1,5 @@
 #include "workbook_fixture.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -13,6 +12,8 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/scratch.h"
 
 namespace vb::test {
 namespace fs = std::filesystem;
@@ -69,20 +70,6 @@ std::string readBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A private temporary folder, removed when the object goes.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vb-workbook-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 void writeCell(lxw_workbook* wb, lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const FixtureValue& v,
                lxw_format* dateFormat, lxw_format* dateTimeFormat) {
     using K = FixtureValue::Kind;
@@ -138,13 +125,13 @@ std::string markErrorCells(const std::string& sheetXml) {
 }  // namespace
 
 std::string writeWorkbook(const std::vector<FixtureSheet>& sheets, const WorkbookOptions& options) {
-    TempDir dir;
-    fs::path file = dir.path / (options.macroEnabled ? "fixture.xlsm" : "fixture.xlsx");
+    test::ScratchFolder dir("vb-workbook-");
+    fs::path file = dir.path() / (options.macroEnabled ? "fixture.xlsm" : "fixture.xlsx");
     lxw_workbook_options opts{};
     opts.constant_memory = options.inlineStrings ? LXW_TRUE : LXW_FALSE;
-    std::string tmp = dir.path.string();
+    std::string tmp = dir.path().string();
     opts.tmpdir = tmp.data();
-    lxw_workbook* wb = workbook_new_opt(file.c_str(), &opts);
+    lxw_workbook* wb = workbook_new_opt(file.string().c_str(), &opts);
     if (!wb) throw std::runtime_error("cannot create a workbook");
     lxw_format* dateFormat = workbook_add_format(wb);
     format_set_num_format(dateFormat, "d mmmm yyyy");
@@ -165,9 +152,9 @@ std::string writeWorkbook(const std::vector<FixtureSheet>& sheets, const Workboo
             writeCell(wb, ws, row, col, *value, dateFormat, dateTimeFormat);
     }
     if (options.macroEnabled) {
-        fs::path vba = dir.path / "vbaProject.bin";
+        fs::path vba = dir.path() / "vbaProject.bin";
         std::ofstream(vba, std::ios::binary) << "fixture VBA project placeholder";
-        check(workbook_add_vba_project(wb, vba.c_str()), "VBA project");
+        check(workbook_add_vba_project(wb, vba.string().c_str()), "VBA project");
     }
     check(workbook_close(wb), "writing the workbook");
     std::string bytes = readBytes(file);
