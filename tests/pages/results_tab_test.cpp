@@ -34,6 +34,7 @@
 #include "scoring/scoring_fixture.h"
 #include "store/competition_store.h"
 #include "support/championship.h"
+#include "support/process.h"
 #include "support/test_server.h"
 
 namespace vb::test {
@@ -675,10 +676,14 @@ TEST_F(ResultsTabTest, EveryDocumentButtonWritesItsDocumentInBothLanguages) {
 
 // The workbook's sheets as openpyxl reads them: per sheet its name and the values of its rows.
 Json readWorkbook(const QString& path) {
-    return Json::parse(runCommand(
-        "/usr/bin/python3 -c 'import json, sys, openpyxl; b = openpyxl.load_workbook(sys.argv[1]); "
-        "print(json.dumps([[s.title, [[c.value for c in r] for r in s.iter_rows()]] for s in b.worksheets]))' '" +
-        stdText(path) + "'"));
+    const test::ProcessResult read = test::runProcess(
+        "/usr/bin/python3",
+        {"-c",
+         "import json, sys, openpyxl; b = openpyxl.load_workbook(sys.argv[1]); "
+         "print(json.dumps([[s.title, [[c.value for c in r] for r in s.iter_rows()]] for s in b.worksheets]))",
+         stdText(path)});
+    EXPECT_EQ(read.status, 0) << read.err;
+    return Json::parse(read.out);
 }
 
 TEST_F(ResultsTabTest, ExportSavesEveryListAsAWorkbookInTheInterfaceLanguage) {
@@ -733,10 +738,11 @@ TEST_F(ResultsTabTest, ResultsPapersOfAPublishedCompetitionCarryTheCodeOfItsPage
         click(button);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path) && button->isEnabled(); }, 20000));
         const std::string png = stdText(folder.filePath(QLatin1String(key)));
-        runCommand("pdftoppm -r 150 -f 1 -l 1 -singlefile -png '" + stdText(path) + "' '" + png + "'");
+        test::popplerOutput("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", "-png", stdText(path), png});
+        const test::ProcessResult read = test::runProcess("/usr/bin/zbarimg", {"--quiet", "--raw", png + ".png"});
         // zbarimg exits with 4 when it finds no code.
-        const std::string read = runCommand("zbarimg --quiet --raw '" + png + ".png'; test $? -le 4");
-        EXPECT_EQ(read, std::string(key) == "teamResults" ? address + "\n" : "");
+        EXPECT_TRUE(read.status == 0 || read.status == 4) << read.err;
+        EXPECT_EQ(read.out, std::string(key) == "teamResults" ? address + "\n" : "");
     }
 }
 

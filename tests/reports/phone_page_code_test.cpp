@@ -2,9 +2,7 @@
 // with pdftoppm and read with zbarimg as a phone's camera would, through vangbord-cli pdf.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -14,6 +12,7 @@
 #include "reports/qr_code.h"
 #include "support/championship.h"
 #include "support/cli_run.h"
+#include "support/process.h"
 
 namespace vb {
 namespace {
@@ -25,16 +24,12 @@ using test::runCli;
 // when it finds no code.
 std::string codesOnPage(const std::string& pdf, int page, int dpi = 150) {
     const std::string png = pdf + "-" + std::to_string(page);
-    test::runCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                     std::to_string(page) + " -singlefile -png '" + pdf + "' '" + png + "'");
-    std::string out;
-    FILE* pipe = popen(("zbarimg --quiet --raw '" + png + ".png' 2>/dev/null").c_str(), "r");
-    char buffer[1024];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
+    test::popplerOutput("pdftoppm", {"-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                                     std::to_string(page), "-singlefile", "-png", pdf, png});
+    const test::ProcessResult read = test::runProcess("/usr/bin/zbarimg", {"--quiet", "--raw", png + ".png"});
     // zbarimg exits with 4 when the image holds no code.
-    EXPECT_TRUE(status == 0 || WEXITSTATUS(status) == 4) << status;
-    return out;
+    EXPECT_TRUE(read.status == 0 || read.status == 4) << read.status << read.err;
+    return read.out;
 }
 
 TEST(QrCode, SizeFollowsTheTextAndImpossibleTextsAreRefused) {
