@@ -44,9 +44,9 @@ namespace vb {
 
 constexpr int kCardMinWidth = 540;
 constexpr int kCardSpacing = 14;
-// About a screenful of cards, then a few per idle moment: each card is some 60 widgets.
+// About a screenful of cards, then one per idle moment: each card is some 60 widgets.
 constexpr std::size_t kFirstCards = 4;
-constexpr std::size_t kCardsPerSlice = 2;
+constexpr std::size_t kCardsPerSlice = 1;
 
 // What the rules decide about every team card: its rows, its columns and its select lists.
 struct TeamColumns {

@@ -8,7 +8,7 @@
 // in is never set from the record, so typing keeps its text and cursor.
 //
 // Making and styling every card at once keeps a large competition's tab from showing for a
-// long moment: the tab shows with the first cards, and the rest follow a few at a time when
+// long moment: the tab shows with the first cards, and the rest follow one at a time when
 // the program is idle.
 
 #include <QWidget>
