@@ -23,6 +23,7 @@
 #include "host/desktop_program.h"
 #include "pages/competition_list_page.h"
 #include "pages/competition_page.h"
+#include "pages/teams_tab.h"
 #include "session/competition_session.h"
 #include "support/championship.h"
 #include "support/test_server.h"
@@ -94,10 +95,12 @@ class BenchProgram {
         throw std::runtime_error("the competition did not open");
     }
 
-    // The championship's page on `tab`, settled.
+    // The championship's page on `tab`, settled, with every team card made.
     CompetitionPage* openOn(int teams, CompetitionTab tab) {
         CompetitionPage* page = open(championship(teams));
         page->showTab(tab);
+        if (auto* teamsTab = qobject_cast<TeamsTab*>(page->tabWidget()))
+            QTest::qWaitFor([&] { return teamsTab->cardsComplete(); }, 20000);
         settle();
         return page;
     }

@@ -13,9 +13,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
 #include "draw/draw_engine.h"
@@ -42,6 +44,9 @@ namespace vb {
 
 constexpr int kCardMinWidth = 540;
 constexpr int kCardSpacing = 14;
+// About a screenful of cards, then one per idle moment: each card is some 60 widgets.
+constexpr std::size_t kFirstCards = 4;
+constexpr std::size_t kCardsPerSlice = 1;
 
 // What the rules decide about every team card: its rows, its columns and its select lists.
 struct TeamColumns {
@@ -510,7 +515,17 @@ class TeamCard : public QFrame {
 };
 
 TeamsTab::TeamsTab(AppServices& services, CompetitionSession& session, QWidget* parent)
-    : QWidget(parent), services_(services), session_(session) {
+    : QWidget(parent),
+      services_(services),
+      session_(session),
+      cardLimit_(kFirstCards),
+      moreCards_(new QTimer(this)) {
+    moreCards_->setSingleShot(true);
+    moreCards_->setInterval(0);
+    connect(moreCards_, &QTimer::timeout, this, [this] {
+        cardLimit_ += kCardsPerSlice;
+        refreshCards();
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 16);
     column->setSpacing(14);
@@ -612,6 +627,10 @@ TeamsTab::TeamsTab(AppServices& services, CompetitionSession& session, QWidget* 
 
 TeamsTab::~TeamsTab() = default;
 
+bool TeamsTab::cardsComplete() const {
+    return cardLimit_ == std::numeric_limits<std::size_t>::max();
+}
+
 void TeamsTab::refresh() {
     if (!session_.isOpen()) return;
     const Competition& c = session_.competition();
@@ -633,6 +652,7 @@ void TeamsTab::refreshCards() {
     std::unordered_set<std::string_view> seen;
     static const std::vector<const Angler*> kNone;
     for (const Team& team : c.teams) {
+        if (order.size() == cardLimit_) break;
         if (!seen.insert(team.id).second) continue;  // a repeated id shows once
         TeamCard*& card = cardOf_[team.id];
         if (!card) card = new TeamCard(services_, session_, team.id, this);
@@ -640,6 +660,10 @@ void TeamsTab::refreshCards() {
         card->display(team, anglers == anglersOf.end() ? kNone : anglers->second, columns);
         order.push_back(card);
     }
+    if (order.size() < cardLimit_)
+        cardLimit_ = std::numeric_limits<std::size_t>::max();  // from now on every team at once
+    else if (!moreCards_->isActive())
+        moreCards_->start();
     if (order == cards_) return;
     for (TeamCard* card : cards_) {
         if (std::find(order.begin(), order.end(), card) != order.end()) continue;

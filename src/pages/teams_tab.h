@@ -6,6 +6,10 @@
 // competition a card compares its team with what it shows and updates only the widgets whose
 // value changed, and lays out its rows anew only when rows come or go. The field being typed
 // in is never set from the record, so typing keeps its text and cursor.
+//
+// Making and styling every card at once keeps a large competition's tab from showing for a
+// long moment: the tab shows with the first cards, and the rest follow one at a time when
+// the program is idle.
 
 #include <QWidget>
 #include <string>
@@ -16,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace vb {
 
@@ -34,6 +39,8 @@ class TeamsTab : public QWidget {
     ~TeamsTab() override;
 
     DetailsCard* detailsCard() const { return details_; }
+    // Whether every team has its card yet.
+    bool cardsComplete() const;
 
   private:
     void refresh();
@@ -57,6 +64,8 @@ class TeamsTab : public QWidget {
     CardFlow* flow_;
     std::vector<TeamCard*> cards_;  // in team order
     std::unordered_map<std::string, TeamCard*> cardOf_;
+    std::size_t cardLimit_;  // cards are made for the first this many teams
+    QTimer* moreCards_;
 };
 
 }  // namespace vb

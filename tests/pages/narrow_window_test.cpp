@@ -13,6 +13,7 @@
 #include "frame/language.h"
 #include "pages/competition_page.h"
 #include "pages/draw_zone_card.h"
+#include "pages/teams_tab.h"
 #include "program_fixture.h"
 #include "session/competition_session.h"
 #include "support/championship.h"
@@ -95,6 +96,9 @@ TEST_F(NarrowWindowTest, EveryTabOfTheChampionshipFitsInBothLanguages) {
                                    CompetitionTab::results, CompetitionTab::rules}) {
             SCOPED_TRACE(static_cast<int>(tab));
             page->showTab(tab);
+            if (auto* teams = qobject_cast<TeamsTab*>(page->tabWidget())) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return teams->cardsComplete(); }, 5000));
+            }
             settle();
             // Each view of a tab with a view selector (the results' teams, individuals, medals).
             auto* views = page->tabWidget()->findChild<SegmentedControl*>("resultsSegment");

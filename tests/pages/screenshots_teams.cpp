@@ -23,7 +23,9 @@ TeamsTab* showTeams(ProgramFixture& app, const CompetitionRecord& record) {
     auto* page = app.page<CompetitionPage>();
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
     page->showTab(CompetitionTab::teams);
-    return qobject_cast<TeamsTab*>(page->tabWidget());
+    auto* tab = qobject_cast<TeamsTab*>(page->tabWidget());
+    EXPECT_TRUE(tab && QTest::qWaitFor([&] { return tab->cardsComplete(); }, 5000));
+    return tab;
 }
 
 TEST(Screenshots, TeamsTab) {

@@ -50,7 +50,9 @@ struct TeamsTabTest : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
         page->showTab(CompetitionTab::teams);
         QApplication::processEvents();
-        return qobject_cast<TeamsTab*>(page->tabWidget());
+        auto* tab = qobject_cast<TeamsTab*>(page->tabWidget());
+        EXPECT_TRUE(tab && QTest::qWaitFor([&] { return tab->cardsComplete(); }, 5000));
+        return tab;
     }
     static TeamsTab* saveAndOpen(ProgramFixture& app, const CompetitionRecord& record) {
         waitFor(app.services().sync.saveRecord(record));
@@ -156,6 +158,48 @@ TEST_F(TeamsTabTest, NewTeamRowsAndColumnsFollowTheRules) {
         // The new row's name field takes the focus.
         EXPECT_TRUE(in(team, "name:" + reserve.id)->hasFocus());
     }
+}
+
+// A large competition's tab shows before all its cards are made; a team added and a team
+// removed meanwhile are not lost or left behind, and once all have come every team has one card,
+// in team order, and Tab runs through them in that order.
+TEST_F(TeamsTabTest, CardsMadeAfterTheTabShowsKeepTheTeamsAndTheirOrder) {
+    ProgramFixture app(server.url());
+    app.logIn("anna", kPassword, server.url());
+    const CompetitionRecord record = makeChampionship({.teams = 21, .catches = false});
+    waitFor(app.services().sync.saveRecord(record));
+    app.window().navigate({Page::Kind::competition, record.id});
+    auto* page = app.page<CompetitionPage>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->session().isOpen() && page->tabWidget(); }, 20000));
+    page->showTab(CompetitionTab::teams);
+    auto* tab = qobject_cast<TeamsTab*>(page->tabWidget());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_FALSE(tab->cardsComplete());
+    const std::string last = record.competition.teams.back().id;
+    EXPECT_EQ(tab->findChild<QWidget*>(QString::fromStdString("team:" + last)), nullptr);
+
+    page->session().apply(edit::RemoveTeam{last});
+    auto* field = in<QLineEdit>(tab, "newTeamName");
+    field->setFocus();
+    QTest::keyClicks(field, "Laat Span");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->cardsComplete(); }, 5000));
+
+    const std::vector<Team>& teams = page->session().competition().teams;
+    ASSERT_EQ(teams.size(), 21u);
+    EXPECT_EQ(teams.back().name, "Laat Span");
+    std::vector<std::string> cards;
+    for (QWidget* w = in(tab, "addTeam")->nextInFocusChain(); w && w != in(tab, "addTeam");
+         w = w->nextInFocusChain())
+        if (w->objectName() == "teamName" && tab->isAncestorOf(w))
+            cards.push_back(w->parentWidget()->objectName().toStdString());
+    std::vector<std::string> expected;
+    for (const Team& team : teams) expected.push_back("team:" + team.id);
+    EXPECT_EQ(cards, expected);
+    EXPECT_EQ(tab->findChild<QWidget*>(QString::fromStdString("team:" + last)), nullptr);
+    EXPECT_EQ(tab->findChildren<QLineEdit*>("teamName").size(), 21);
+    for (const auto& [id, name] : {std::pair{teams[1].id, teams[1].name}, {teams[20].id, teams[20].name}})
+        EXPECT_EQ(in<QLineEdit>(card(tab, id), "teamName")->text().toStdString(), name);
 }
 
 // A reserve made the zone C angler for the whole competition takes the former angler's pegs
