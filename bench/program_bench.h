@@ -100,7 +100,8 @@ class BenchProgram {
         CompetitionPage* page = open(championship(teams));
         page->showTab(tab);
         if (auto* teamsTab = qobject_cast<TeamsTab*>(page->tabWidget()))
-            QTest::qWaitFor([&] { return teamsTab->cardsComplete(); }, 20000);
+            if (!QTest::qWaitFor([&] { return teamsTab->cardsComplete(); }, 20000))
+                throw std::runtime_error("the Teams tab did not make every team card");
         settle();
         return page;
     }
