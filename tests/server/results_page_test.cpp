@@ -47,6 +47,25 @@ TEST(ResultsPage, ShowsTeamsAnglersAndDraw) {
     EXPECT_TRUE(contains(renderResultsPage(kDocument, "", PageLanguage::af), "Individuele uitslae"));
 }
 
+// The texts of the cells of the row that starts at `at` and ends at `end`, tags left out.
+std::vector<std::string> rowCells(const std::string& html, std::size_t at, std::size_t end) {
+    std::vector<std::string> cells;
+    for (std::size_t c = html.find("<t", at + 1); c < end; c = html.find("<t", c + 1)) {
+        const std::size_t close = html.find(html[c + 2] == 'h' ? "</th>" : "</td>", c);
+        std::string text;
+        bool inTag = false;
+        for (char ch : html.substr(c, close - c)) {
+            if (ch == '<' || ch == '>')
+                inTag = ch == '<';
+            else if (!inTag)
+                text += ch;
+        }
+        cells.push_back(text);
+        c = close;
+    }
+    return cells;
+}
+
 // The texts of the cells of the first `rows` rows of the n-th results table (not the draw's),
 // tags left out.
 std::vector<std::vector<std::string>> tableCells(const std::string& html, int n, int rows) {
@@ -56,21 +75,7 @@ std::vector<std::vector<std::string>> tableCells(const std::string& html, int n,
     for (int r = 0; r < rows; ++r) {
         at = html.find("<tr", at);
         const std::size_t end = html.find("</tr>", at);
-        std::vector<std::string> cells;
-        for (std::size_t c = html.find("<t", at + 1); c < end; c = html.find("<t", c + 1)) {
-            const std::size_t close = html.find(html[c + 2] == 'h' ? "</th>" : "</td>", c);
-            std::string text;
-            bool inTag = false;
-            for (char ch : html.substr(c, close - c)) {
-                if (ch == '<' || ch == '>')
-                    inTag = ch == '<';
-                else if (!inTag)
-                    text += ch;
-            }
-            cells.push_back(text);
-            c = close;
-        }
-        out.push_back(cells);
+        out.push_back(rowCells(html, at, end));
         at = end;
     }
     return out;
@@ -121,24 +126,8 @@ std::vector<std::vector<std::string>> findPegRows(const std::string& html) {
     if (begin == std::string::npos) return {};
     std::string table = html.substr(begin, html.find("</table>", begin) - begin);
     std::vector<std::vector<std::string>> rows;
-    for (std::size_t at = table.find("<tr>"); at != std::string::npos; at = table.find("<tr>", at + 1)) {
-        std::vector<std::string> cells;
-        const std::size_t end = table.find("</tr>", at);
-        for (std::size_t c = table.find("<t", at + 1); c < end; c = table.find("<t", c + 1)) {
-            const std::size_t close = table.find(table[c + 2] == 'h' ? "</th>" : "</td>", c);
-            std::string text;
-            bool inTag = false;
-            for (char ch : table.substr(c, close - c)) {
-                if (ch == '<' || ch == '>')
-                    inTag = ch == '<';
-                else if (!inTag)
-                    text += ch;
-            }
-            cells.push_back(text);
-            c = close;
-        }
-        rows.push_back(cells);
-    }
+    for (std::size_t at = table.find("<tr>"); at != std::string::npos; at = table.find("<tr>", at + 1))
+        rows.push_back(rowCells(table, at, table.find("</tr>", at)));
     return rows;
 }
 
