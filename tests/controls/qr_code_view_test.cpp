@@ -5,9 +5,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "support/qr_reader.h"
 
 namespace vb {
 namespace {
@@ -17,12 +18,7 @@ std::string readOff(const QImage& image) {
     QTemporaryDir folder;
     const QString png = folder.filePath("code.png");
     EXPECT_TRUE(image.save(png));
-    std::string out;
-    FILE* pipe = popen(("zbarimg --quiet --raw '" + png.toStdString() + "' 2>/dev/null").c_str(), "r");
-    char buffer[1024];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return test::qrCodesIn(png.toStdString());
 }
 
 bool white(const QImage& image, int x, int y) {

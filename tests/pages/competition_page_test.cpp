@@ -25,6 +25,7 @@
 #include "program_fixture.h"
 #include "publish/results_document.h"
 #include "support/championship.h"
+#include "support/qr_reader.h"
 #include "support/test_server.h"
 
 namespace vb::test {
@@ -398,12 +399,7 @@ std::string codeReadOff(QWidget* widget) {
     QTemporaryDir folder;
     const QString png = folder.filePath("code.png");
     EXPECT_TRUE(widget->grab().save(png));
-    std::string out;
-    FILE* pipe = popen(("zbarimg --quiet --raw '" + png.toStdString() + "'").c_str(), "r");
-    char buffer[1024];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return test::qrCodesIn(png.toStdString());
 }
 
 TEST_F(CompetitionPageTest, APublishedPageShowsItsCodeLargeOnAClickOrAKey) {

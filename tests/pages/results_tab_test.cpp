@@ -35,6 +35,7 @@
 #include "store/competition_store.h"
 #include "support/championship.h"
 #include "support/process.h"
+#include "support/qr_reader.h"
 #include "support/test_server.h"
 
 namespace vb::test {
@@ -739,10 +740,7 @@ TEST_F(ResultsTabTest, ResultsPapersOfAPublishedCompetitionCarryTheCodeOfItsPage
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path) && button->isEnabled(); }, 20000));
         const std::string png = stdText(folder.filePath(QLatin1String(key)));
         test::popplerOutput("pdftoppm", {"-r", "150", "-f", "1", "-l", "1", "-singlefile", "-png", stdText(path), png});
-        const test::ProcessResult read = test::runProcess("/usr/bin/zbarimg", {"--quiet", "--raw", png + ".png"});
-        // zbarimg exits with 4 when it finds no code.
-        EXPECT_TRUE(read.status == 0 || read.status == 4) << read.err;
-        EXPECT_EQ(read.out, std::string(key) == "teamResults" ? address + "\n" : "");
+        EXPECT_EQ(test::qrCodesIn(png + ".png"), std::string(key) == "teamResults" ? address + "\n" : "");
     }
 }
 

@@ -12,7 +12,7 @@
 #include "reports/qr_code.h"
 #include "support/championship.h"
 #include "support/cli_run.h"
-#include "support/process.h"
+#include "support/qr_reader.h"
 
 namespace vb {
 namespace {
@@ -26,10 +26,7 @@ std::string codesOnPage(const std::string& pdf, int page, int dpi = 150) {
     const std::string png = pdf + "-" + std::to_string(page);
     test::popplerOutput("pdftoppm", {"-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
                                      std::to_string(page), "-singlefile", "-png", pdf, png});
-    const test::ProcessResult read = test::runProcess("/usr/bin/zbarimg", {"--quiet", "--raw", png + ".png"});
-    // zbarimg exits with 4 when the image holds no code.
-    EXPECT_TRUE(read.status == 0 || read.status == 4) << read.status << read.err;
-    return read.out;
+    return test::qrCodesIn(png + ".png");
 }
 
 TEST(QrCode, SizeFollowsTheTextAndImpossibleTextsAreRefused) {
